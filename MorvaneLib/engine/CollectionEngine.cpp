@@ -1,5 +1,6 @@
 #include "engine/CollectionEngine.h"
 
+#include "engine/CollectionSummary.h"
 #include "engine/FileSystemHelpers.h"
 #include "engine/Library.h"
 #include "engine/StatusFile.h"
@@ -66,6 +67,7 @@ int CollectionEngine::run(std::string description, std::string& message, int una
                           std::string problemTime)
 {
     PackageStore& packageStore = store();
+    record.begin();
     this->problemTime = nameSafeProblemTime(std::move(problemTime));
     this->unattended = unattended;
     ftpResult = 0;
@@ -101,6 +103,8 @@ int CollectionEngine::run(std::string description, std::string& message, int una
     writeProblemReport(description);
     reportProgress(20, RunningText, RunningText, -1, 1);
     gatherPackages();
+    record.endGathering();
+    writeCollectionSummary(*this);
     reportProgress(PackagingProgress, "Zip Files", "Zip Files", -1, 1);
     packWorkFolder();
     if (transferWanted()) {
@@ -147,6 +151,7 @@ void CollectionEngine::gatherPackages()
         }
         const std::string packageFile = packageStore.CurrentPackagePath(name);
         currentPackage = replaceAll(name, " ", "-");
+        record.beginPackage(currentPackage, index + 1, count);
         makeFolderPath(workFolder + "\\" + currentPackage);
         packageStore.AppendLogLine("package - " + currentPackage + " ", true);
 
@@ -168,16 +173,8 @@ void CollectionEngine::gatherPackages()
 
 void CollectionEngine::logFileRule(const std::string& rule) const
 {
-    PackageStore& packageStore = store();
-    std::string field;
-    const std::string filenum = packageStore.GetField(rule, 0, ',', field);
-    const std::string recursive = packageStore.GetField(rule, 1, ',', field);
-    const std::string directory = packageStore.GetField(rule, 2, ',', field);
-    const std::string fileFormat = packageStore.GetField(rule, 3, ',', field);
-    packageStore.AppendLogLine("File '" + directory + fileFormat + " (" + filenum + " File(s)  "
-                                   + (recursive != "0" ? ",Recursive" : "") + ")' added to package '"
-                                   + currentPackage + "'",
-                               true);
+    store().AppendLogLine("File '" + fileRuleText(store(), rule) + "' added to package '" + currentPackage + "'",
+                          true);
 }
 
 bool CollectionEngine::transferWanted() const
@@ -205,6 +202,7 @@ void CollectionEngine::reportProgress(int progress, const std::string& statusTex
 {
     if (messageText != RunningText)
         store().AppendLogLine(messageText, true);
+    record.setStep(statusText);
 
     auto record = std::make_unique<LibraryMessage>();
     record->statusText = statusText;

@@ -9,6 +9,7 @@
 // tests) can read and prepare them.
 #pragma once
 
+#include "engine/CollectionRecord.h"
 #include "zip/ZipResult.h"
 
 #include <cstdint>
@@ -77,6 +78,7 @@ public:
     std::string workFolder;      // localDirectory machineId "_" problemTime
     std::string zipPath;         // workFolder ".zip"
     ZipResult zipResult = ZipOk; // what kept packWorkFolder from writing the whole archive
+    CollectionRecord record;     // what each rule gathered, and the run's progress
 
 private:
     // Gathers every package of the run into the working folder, file rules before registry

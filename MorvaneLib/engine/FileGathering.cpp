@@ -3,12 +3,16 @@
 // A rule names a folder, a file format, a recursive flag and a number of files N. The format
 // "*.*" copies the whole folder. Any other format selects, in each folder scanned, a window of N
 // files in modification-time order that ends at the newest file not modified after the problem
-// minute. Failures are silent: a folder that cannot be listed yields nothing, a file that cannot
-// be copied is skipped.
+// minute. Failures do not stop the rule: a folder that cannot be listed yields nothing, a file
+// that cannot be copied is skipped. What the rule found, copied and skipped goes into its outcome
+// in the run's record, and a rule that gathered nothing, or fewer files than it asked for, says
+// why in a marked log line.
 
 #include "engine/CandidateOrder.h"
 #include "engine/CollectionEngine.h"
+#include "engine/CollectionSummary.h"
 #include "engine/FileSystemHelpers.h"
+#include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/Clock.h"
 #include "store/PackageStore.h"
@@ -18,6 +22,7 @@
 #include <ctime>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,12 +104,35 @@ std::string relativeFolderOf(const std::string& folder)
     return relative;
 }
 
+bool isFileKind(platform::EntryKind kind)
+{
+    return kind == platform::EntryKind::RegularFile || kind == platform::EntryKind::LinkToRegularFile;
+}
+
+// Why a file was not copied; none for an entry that holds no file at all (a link to a folder).
+std::optional<SkipReason> skipReasonOf(const std::string& source, platform::EntryKind kind)
+{
+    if (platform::isDanglingLink(source))
+        return SkipReason::Vanished;
+    if (!isFileKind(kind)) {
+        if (platform::isSpecialFile(source))
+            return SkipReason::SpecialFile;
+        return std::nullopt;
+    }
+    if (!platform::pathExists(source))
+        return SkipReason::Vanished;
+    if (!platform::isReadableFile(source))
+        return SkipReason::Unreadable;
+    return SkipReason::NotWritten;
+}
+
 // Gathers one rule (other than "*.*") on an engine: the one-folder scans and the walk.
 class RuleGathering {
 public:
-    RuleGathering(CollectionEngine& engine, long long fileCount, bool recursive,
+    RuleGathering(CollectionEngine& engine, FileRuleOutcome& outcome, long long fileCount, bool recursive,
                   const std::string& format)
         : m_engine(engine)
+        , m_outcome(outcome)
         , m_fileCount(fileCount)
         , m_recursive(recursive)
         , m_problemMinute(minuteOf(engine.problemTime))
@@ -129,7 +157,7 @@ public:
     void gather(const std::string& folder)
     {
         std::vector<platform::FolderEntry> entries;
-        platform::listFolder(folder, entries);
+        m_outcome.folderListed = platform::listFolder(folder, entries);
         const std::string relative = relativeFolderOf(folder);
         scan(folder, relative, entries);
         if (m_recursive)
@@ -154,12 +182,8 @@ private:
         }
     }
 
-    // Only files are candidates: a folder's copy would fail and a FIFO or device is never opened.
-    bool isCandidate(const platform::FolderEntry& entry) const
+    bool matchesFormat(const platform::FolderEntry& entry) const
     {
-        if (entry.info.kind != platform::EntryKind::RegularFile
-            && entry.info.kind != platform::EntryKind::LinkToRegularFile)
-            return false;
         if (isDotName(entry.name))
             return false;
         if (m_suffix == "*")
@@ -189,10 +213,20 @@ private:
     {
         std::vector<FileCandidate>& table = m_engine.candidates;
         table.clear();
+        ++m_outcome.foldersScanned;
+        // Only files are candidates: a folder's copy would fail and a FIFO or device is never
+        // opened, only noted.
         for (const platform::FolderEntry& entry : entries) {
-            if (isCandidate(entry))
+            if (!matchesFormat(entry))
+                continue;
+            if (isFileKind(entry.info.kind)) {
                 table.push_back(candidateOf(entry));
+            } else if (const auto reason = skipReasonOf(folder + entry.name, entry.info.kind)) {
+                ++m_outcome.candidates;
+                m_engine.record.noteSkipped(m_outcome, folder + entry.name, *reason);
+            }
         }
+        m_outcome.candidates += table.size();
         sortCandidates(table);
         if (m_fileCount <= 0 || table.empty())
             return;
@@ -215,11 +249,22 @@ private:
         }
         for (long long position = first; position <= last; ++position) {
             const std::string& name = table[static_cast<std::size_t>(position)].name;
-            copyFile(folder + name, targetFolder + name);
+            copy(folder + name, targetFolder + name);
         }
     }
 
+    void copy(const std::string& source, const std::string& target)
+    {
+        platform::FileInfo copied;
+        if (copyFile(source, target) && platform::getFileInfo(target, copied))
+            m_engine.record.noteCopied(m_outcome, copied.modified, copied.size);
+        else
+            m_engine.record.noteSkipped(m_outcome, source, skipReasonOf(source, platform::EntryKind::RegularFile)
+                                                               .value_or(SkipReason::NotWritten));
+    }
+
     CollectionEngine& m_engine;
+    FileRuleOutcome& m_outcome;
     const long long m_fileCount;
     const bool m_recursive;
     const Minute m_problemMinute;
@@ -239,10 +284,33 @@ void CollectionEngine::gatherFileRule(const std::string& rule)
     const std::string folder = packageStore.GetField(rule, 2, ',', field);
     const std::string format = packageStore.GetField(rule, 3, ',', field);
 
-    if (format == "*.*") {
+    FileRuleOutcome& outcome = record.beginFileRule(currentPackage);
+    outcome.rule = fileRuleText(packageStore, rule);
+    outcome.folder = folder;
+    outcome.format = format;
+    outcome.filesAsked = fileCount;
+    outcome.recursive = recursive;
+    outcome.wholeFolder = format == "*.*";
+    if (!platform::absoluteLinuxPath(folder, outcome.resolvedFolder))
+        outcome.resolvedFolder.clear();
+    outcome.folderExists = platform::isFolder(folder);
+
+    if (outcome.wholeFolder) {
+        const auto note = [&](const std::string& source, const platform::FolderEntry& entry, bool copied) {
+            if (copied) {
+                ++outcome.candidates;
+                record.noteCopied(outcome, entry.info.modified, entry.info.size);
+            } else if (const auto reason = skipReasonOf(source, entry.info.kind)) {
+                ++outcome.candidates;
+                record.noteSkipped(outcome, source, *reason);
+            }
+        };
         copyFolderTree(folder, workFolder + "\\" + currentPackage + "\\" + relativeFolderOf(folder),
-                       recursive);
-        return;
+                       recursive, note);
+        std::vector<platform::FolderEntry> entries;
+        outcome.folderListed = outcome.candidates > 0 || platform::listFolder(folder, entries);
+    } else {
+        RuleGathering(*this, outcome, fileCount, recursive, format).gather(folder);
     }
-    RuleGathering(*this, fileCount, recursive, format).gather(folder);
+    logFileRuleOutcome(packageStore, outcome);
 }

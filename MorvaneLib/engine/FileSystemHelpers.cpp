@@ -63,7 +63,8 @@ bool makeFolderPath(const std::string& path)
     return platform::isFolder(path);
 }
 
-bool copyFolderTree(const std::string& source, const std::string& target, bool recursive)
+bool copyFolderTree(const std::string& source, const std::string& target, bool recursive,
+                    const TreeCopyObserver& observer)
 {
     if (!createFolderLevels(target))
         return false;
@@ -80,17 +81,23 @@ bool copyFolderTree(const std::string& source, const std::string& target, bool r
         const std::string to = childPath(target, entry.name);
         switch (entry.info.kind) {
         case platform::EntryKind::Folder:
-            if (recursive && !copyFolderTree(from, to, true))
+            if (recursive && !copyFolderTree(from, to, true, observer))
                 return false;
             break;
         case platform::EntryKind::RegularFile:
-        case platform::EntryKind::LinkToRegularFile:
-            if (!platform::copyFile(from, to))
+        case platform::EntryKind::LinkToRegularFile: {
+            const bool copied = platform::copyFile(from, to);
+            if (observer)
+                observer(from, entry, copied);
+            if (!copied)
                 return false;
             break;
+        }
         case platform::EntryKind::Other:
             // Devices, pipes, sockets and links to folders hold nothing to copy and must not be
             // walked into (a link can lead back up the tree).
+            if (observer)
+                observer(from, entry, false);
             break;
         }
     }
@@ -100,6 +107,22 @@ bool copyFolderTree(const std::string& source, const std::string& target, bool r
 bool copyFile(const std::string& source, const std::string& target)
 {
     return platform::copyFile(source, target);
+}
+
+std::uint64_t folderTreeBytes(const std::string& path)
+{
+    std::vector<platform::FolderEntry> entries;
+    platform::listFolder(path, entries);
+    std::uint64_t bytes = 0;
+    for (const auto& entry : entries) {
+        if (!isVisited(entry))
+            continue;
+        if (entry.info.kind == platform::EntryKind::Folder)
+            bytes += folderTreeBytes(childPath(path, entry.name));
+        else
+            bytes += entry.info.size;
+    }
+    return bytes;
 }
 
 bool deleteFolderTree(const std::string& path)

@@ -1,11 +1,17 @@
 // Registry capture: each registry rule of a package is exported, with everything below its
 // key, into a .reg file in the package folder by the export program, started in the
-// background. The run does not wait for it; it pauses after each rule instead.
+// background. The run does not wait for it; it pauses after each rule instead. What the export
+// can be told at once (a missing hive, an absent key, a failed start) goes into the rule's
+// outcome and a marked log line; whether the file was written is looked at by the summary.
 #include "engine/CollectionEngine.h"
 
+#include "engine/CollectionSummary.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "registry/ExportCommand.h"
 #include "registry/ExportProgram.h"
+#include "registry/Hive.h"
 #include "store/PackageStore.h"
 
 namespace {
@@ -42,10 +48,20 @@ const char* startErrorMessage(int code)
 void CollectionEngine::exportRegistryRule(const std::string& keyPath)
 {
     const PackageStore& packageStore = store();
-    const std::string filePath = workFolder + "\\" + currentPackage + "\\" + exportFileName(packageStore, keyPath);
+    const std::string fileName = exportFileName(packageStore, keyPath);
+    const std::string filePath = workFolder + "\\" + currentPackage + "\\" + fileName;
     packageStore.AppendLogLine("Registry '" + keyPath + "' added to package '" + currentPackage + "'", true);
 
+    RegistryRuleOutcome& outcome = record.beginRegistryRule(currentPackage);
+    outcome.keyPath = keyPath;
+    outcome.fileName = fileName;
+    outcome.filePath = filePath;
+    outcome.hiveFound = platform::pathExists(registry::hiveFilePath);
+    outcome.keyFound = outcome.hiveFound && registry::exportKeyExists(keyPath);
+
     const int result = platform::startProgram(registry::exportProgramPath(), {"/e", "/s", filePath, keyPath});
+    outcome.startCode = result;
     if (const char* message = startErrorMessage(result))
         packageStore.ReportMessage(message, MB_OK | MB_ICONERROR, unattended == 0, false);
+    logRegistryRuleOutcome(packageStore, outcome);
 }

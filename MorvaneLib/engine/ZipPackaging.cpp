@@ -8,6 +8,7 @@
 // and, in an attended run, shown.
 #include "engine/CandidateOrder.h"
 #include "engine/CollectionEngine.h"
+#include "engine/FileSystemHelpers.h"
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
 #include "platform/MessageBox.h"
@@ -86,8 +87,9 @@ void createPasswordMarker(const PackageStore& store, const std::string& workFold
 // One archive being filled from a folder tree.
 class Packing {
 public:
-    Packing(const PackageStore& store, std::string zipPath, const std::string& password)
-        : m_store(store), m_zipPath(std::move(zipPath)), m_writer(ZipArchiveWriter::Create(m_zipPath, password))
+    Packing(const PackageStore& store, CollectionRecord& record, std::string zipPath, const std::string& password)
+        : m_store(store), m_record(record), m_zipPath(std::move(zipPath))
+        , m_writer(ZipArchiveWriter::Create(m_zipPath, password))
     {
         if (m_writer == ZipArchiveWriter::Handle::None)
             m_failure = ZipArchiveWriter::LastResult();
@@ -117,6 +119,7 @@ public:
                 addContents(path, name + "\\");
             } else {
                 note(ZipArchiveWriter::AddFile(m_writer, name, path), "File", path);
+                m_record.notePacked(entry.info.size);
             }
         }
     }
@@ -145,6 +148,7 @@ private:
     }
 
     const PackageStore& m_store;
+    CollectionRecord& m_record;
     std::string m_zipPath;
     ZipArchiveWriter::Handle m_writer;
     ZipResult m_failure = ZipOk;
@@ -214,7 +218,8 @@ void CollectionEngine::packWorkFolder()
         createPasswordMarker(packageStore, workFolder, password);
 
     zipPath = workFolder + ".zip";
-    Packing packing(packageStore, zipPath, password);
+    Packing packing(packageStore, record, zipPath, password);
+    record.beginPacking(folderTreeBytes(workFolder));
     if (packing.created())
         packing.addContents(workFolder, "");
     const ZipResult failure = packing.finish();

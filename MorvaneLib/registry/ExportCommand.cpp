@@ -37,6 +37,11 @@ Hive::Key keyOfPath(const Hive& hive, const std::string& path)
 
 } // namespace
 
+bool exportKeyExists(const std::string& keyPath)
+{
+    return keyOfPath(Hive::load(), keyPath) != Hive::noKey;
+}
+
 int runExportCommand(const std::vector<std::string>& arguments)
 {
     bool exportSwitch = false;

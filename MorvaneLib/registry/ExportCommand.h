@@ -19,6 +19,9 @@ enum ExportStatus {
     ExportWriteFailed = 3,  // the file could not be written; a file there before is kept whole
 };
 
+// Whether the hive file holds the key the export program would export for this path.
+bool exportKeyExists(const std::string& keyPath);
+
 // Runs one export for the arguments after the program name. Without "/s" a failure is also
 // described on the error output.
 int runExportCommand(const std::vector<std::string>& arguments);

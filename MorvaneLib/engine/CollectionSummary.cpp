@@ -1,0 +1,374 @@
+#include "engine/CollectionSummary.h"
+
+#include "engine/CollectionEngine.h"
+#include "platform/Clock.h"
+#include "platform/FileAccess.h"
+#include "platform/FileSystem.h"
+#include "platform/MachineFacts.h"
+#include "registry/Hive.h"
+#include "store/PackageStore.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace {
+
+std::string formatted(const char* format, auto... values)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+// "1.5 GiB (1610612736 bytes)": readable, and exact for whoever compares.
+std::string bytesText(std::uint64_t bytes)
+{
+    const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
+    double value = static_cast<double>(bytes);
+    int unit = 0;
+    while (value >= 1024 && unit < 4) {
+        value /= 1024;
+        ++unit;
+    }
+    if (unit == 0)
+        return formatted("%" PRIu64 " bytes", bytes);
+    return formatted("%.1f %s (%" PRIu64 " bytes)", value, units[unit], bytes);
+}
+
+std::string localTimeText(const platform::LocalTime& time, bool seconds = true)
+{
+    if (seconds)
+        return formatted("%04d-%02d-%02d %02d:%02d:%02d", time.year, time.month, time.day, time.hour, time.minute,
+                         time.second);
+    return formatted("%04d-%02d-%02d %02d:%02d", time.year, time.month, time.day, time.hour, time.minute);
+}
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+long long daysFromCivil(long long year, long long month, long long day)
+{
+    year -= month <= 2;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yearOfEra = year - era * 400;
+    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// Seconds of a local date and time counted on the local calendar; differences of two such counts
+// are what the clock on the wall showed, which is how the problem time was given.
+long long calendarSeconds(const platform::LocalTime& time)
+{
+    return ((daysFromCivil(time.year, time.month, time.day) * 24 + time.hour) * 60 + time.minute) * 60 + time.second;
+}
+
+// The problem time "YYYY_MM_DD_HH_mm" as a local time; false when it is not of that form.
+bool problemMinute(const std::string& problemTime, platform::LocalTime& minute)
+{
+    int fields[5];
+    char end = 0;
+    if (std::sscanf(problemTime.c_str(), "%d_%d_%d_%d_%d%c", &fields[0], &fields[1], &fields[2], &fields[3],
+                    &fields[4], &end)
+        != 5)
+        return false;
+    minute = platform::LocalTime{fields[0], fields[1], fields[2], fields[3], fields[4], 0};
+    return true;
+}
+
+std::string durationText(long long seconds)
+{
+    const long long days = seconds / 86400;
+    const long long hours = seconds % 86400 / 3600;
+    const long long minutes = seconds % 3600 / 60;
+    std::string text;
+    if (days > 0)
+        text += std::to_string(days) + " d ";
+    if (days > 0 || hours > 0)
+        text += std::to_string(hours) + " h ";
+    return text + std::to_string(minutes) + " min";
+}
+
+// A modification time and where it lies from the problem minute.
+std::string momentText(std::time_t modified, const std::string& problemTime)
+{
+    platform::LocalTime local;
+    if (!platform::toLocalTime(modified, local))
+        return formatted("%lld s after 1970", static_cast<long long>(modified));
+    std::string text = localTimeText(local);
+    platform::LocalTime problem;
+    if (!problemMinute(problemTime, problem))
+        return text;
+    const long long offset = calendarSeconds(local) - calendarSeconds(problem);
+    if (offset >= 0 && offset < 60)
+        return text + " (in the problem minute)";
+    if (offset < 0)
+        return text + " (" + durationText(-offset) + " before the problem)";
+    return text + " (" + durationText(offset - 59) + " after the problem)";
+}
+
+std::string skippedCounts(const FileRuleOutcome& outcome)
+{
+    std::map<std::string, int> counts;
+    for (const SkippedFile& file : outcome.skipped)
+        ++counts[skipReasonText(file.reason)];
+    std::string text;
+    for (const auto& [reason, count] : counts)
+        text += (text.empty() ? "" : ", ") + reason + " " + std::to_string(count);
+    return text;
+}
+
+std::string ruleHead(const FileRuleOutcome& outcome)
+{
+    return outcome.folder + outcome.format;
+}
+
+std::string readSetting(const CollectionEngine& engine, const char* key)
+{
+    std::string value;
+    engine.store().ReadSetting(engine.settingsPath, key, value);
+    return value;
+}
+
+class SummaryText {
+public:
+    void line(const std::string& text = {}) { m_text += text + "\r\n"; }
+    void field(const std::string& label, const std::string& value)
+    {
+        std::string padded = label + ":";
+        if (padded.size() < 34)
+            padded.resize(34, ' ');
+        else
+            padded += ' ';
+        line(padded + value);
+    }
+    void heading(const std::string& title)
+    {
+        line();
+        line(title);
+        line(std::string(title.size(), '-'));
+    }
+    const std::string& text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+void writeRun(SummaryText& summary, const CollectionEngine& engine, const platform::MachineFacts& facts)
+{
+    summary.heading("Run");
+    summary.field("Machine ID", engine.machineId);
+    summary.field("Problem time", engine.problemTime);
+    summary.field("Run started", localTimeText(engine.record.started()));
+    summary.field("Gathering ended", localTimeText(engine.record.gatheringEnded()));
+    summary.field("Time zone", facts.timeZone);
+    summary.field("Unattended", engine.unattended ? "yes" : "no");
+    summary.field("Library version", engine.store().VersionText());
+    summary.field("Started by", facts.ownProgram + " (process " + std::to_string(facts.ownProcessId) + ")");
+    summary.field("Output folder", engine.localDirectory.empty() ? ".\\ (empty setting)" : engine.localDirectory);
+    const bool ftpWanted = engine.unattended != 0 || readSetting(engine, "Perform FTP") == "1";
+    summary.field("FTP wanted", ftpWanted ? (engine.unattended ? "yes (every unattended run)" : "yes") : "no");
+    std::string target = readSetting(engine, "FTP Path");
+    if (target.empty())
+        target = readSetting(engine, "FTP Server");
+    summary.field("FTP target", target.empty() ? "(none named)" : target);
+    const bool password = readSetting(engine, "Password Enable") == "1" && !readSetting(engine, "Password Value").empty();
+    summary.field("Password", password ? "on" : "off");
+}
+
+void writeSpace(SummaryText& summary, const std::string& label, const std::string& path)
+{
+    platform::FileSystemSpace space;
+    std::string folder;
+    if (!platform::fileSystemSpace(path, space) || !platform::absoluteLinuxPath(path, folder)) {
+        summary.field(label, path + ": unknown");
+        return;
+    }
+    summary.field(label, path + " = " + folder + ", on the file system mounted at " + space.mountPoint);
+    summary.field("  Total", bytesText(space.totalBytes));
+    summary.field("  Free", bytesText(space.freeBytes));
+}
+
+void writeMachine(SummaryText& summary, const CollectionEngine& engine, const platform::MachineFacts& facts)
+{
+    summary.heading("Machine");
+    summary.field("Host name", facts.hostName);
+    summary.field("OS", facts.osName);
+    summary.field("OS ID and version", facts.osId + " " + facts.osVersionId);
+    summary.field("Kernel", facts.kernelName + " " + facts.kernelRelease);
+    summary.field("Kernel build", facts.kernelVersion + " " + facts.hardware);
+    summary.field("Uptime", durationText(static_cast<long long>(facts.uptimeSeconds))
+                                + formatted(" (%.0f s)", facts.uptimeSeconds));
+    summary.field("Memory total", bytesText(facts.memoryTotalBytes));
+    summary.field("Memory available", bytesText(facts.memoryAvailableBytes));
+    writeSpace(summary, "Working directory", ".\\");
+    writeSpace(summary, "Output folder", engine.localDirectory.empty() ? ".\\" : engine.localDirectory);
+    summary.field("Processes", std::to_string(facts.processCount));
+    summary.line("Largest by resident memory:");
+    int rank = 0;
+    for (const platform::ProcessMemory& process : facts.largestProcesses)
+        summary.line(formatted("  %2d. %s (process %u): %s", ++rank, process.name.c_str(), process.processId,
+                               bytesText(process.residentBytes).c_str()));
+}
+
+void writeFileRule(SummaryText& summary, const CollectionEngine& engine, const FileRuleOutcome& outcome, int number)
+{
+    summary.line("File rule " + std::to_string(number) + ": " + outcome.rule);
+    std::string folderState = outcome.folderExists ? "exists" : "does not exist";
+    if (outcome.folderExists && !outcome.folderListed)
+        folderState = "exists, cannot be listed";
+    summary.field("  Folder on this machine",
+                  outcome.resolvedFolder.empty() ? "(names nothing here)" : outcome.resolvedFolder + " (" + folderState + ")");
+    std::string candidates = std::to_string(outcome.candidates);
+    if (outcome.recursive)
+        candidates += " in " + std::to_string(outcome.foldersScanned) + " folder(s)";
+    summary.field("  Candidates", candidates);
+    if (outcome.wholeFolder)
+        summary.field("  Files asked for", "the whole folder");
+    else
+        summary.field("  Files asked for", std::to_string(outcome.filesAsked) + (outcome.recursive ? " in each folder" : ""));
+    if (outcome.filesCopied > 0) {
+        summary.field("  Oldest copied", momentText(outcome.firstCopied, engine.problemTime));
+        summary.field("  Newest copied", momentText(outcome.lastCopied, engine.problemTime));
+    }
+    summary.field("  Files copied", std::to_string(outcome.filesCopied));
+    summary.field("  Bytes copied", bytesText(outcome.bytesCopied));
+    summary.field("  Files skipped", outcome.skipped.empty() ? "0" : std::to_string(outcome.skipped.size()) + " (" + skippedCounts(outcome) + ")");
+    for (const SkippedFile& file : outcome.skipped)
+        summary.line(std::string("    ") + skipReasonText(file.reason) + ": " + file.path);
+    if (const std::string shortfall = fileRuleShortfall(outcome); !shortfall.empty())
+        summary.field("  Outcome", shortfall);
+}
+
+void writeRegistryRule(SummaryText& summary, const RegistryRuleOutcome& outcome, int number)
+{
+    summary.line("Registry rule " + std::to_string(number) + ": " + outcome.keyPath);
+    const std::string shortfall = registryRuleShortfall(outcome);
+    summary.field("  Exported", shortfall.empty() ? "yes" : "no, " + shortfall.substr(shortfall.find(':') + 2));
+    summary.field("  Export file", outcome.fileName);
+    summary.field("  Export file size", outcome.fileWritten ? bytesText(outcome.fileSize) : "(no file)");
+}
+
+void writePackages(SummaryText& summary, const CollectionEngine& engine)
+{
+    summary.heading("Packages");
+    if (engine.record.packages().empty())
+        summary.line("No package was gathered.");
+    for (const PackageOutcome& package : engine.record.packages()) {
+        summary.line();
+        summary.line("Package '" + package.name + "'");
+        if (package.fileRules.empty() && package.registryRules.empty())
+            summary.line("  (no rules)");
+        int number = 0;
+        for (const FileRuleOutcome& outcome : package.fileRules)
+            writeFileRule(summary, engine, outcome, ++number);
+        number = 0;
+        for (const RegistryRuleOutcome& outcome : package.registryRules)
+            writeRegistryRule(summary, outcome, ++number);
+    }
+}
+
+} // namespace
+
+std::string fileRuleText(const PackageStore& store, const std::string& rule)
+{
+    std::string field;
+    const std::string filenum = store.GetField(rule, 0, ',', field);
+    const std::string recursive = store.GetField(rule, 1, ',', field);
+    const std::string directory = store.GetField(rule, 2, ',', field);
+    const std::string fileFormat = store.GetField(rule, 3, ',', field);
+    return directory + fileFormat + " (" + filenum + " File(s)  " + (recursive != "0" ? ",Recursive" : "") + ")";
+}
+
+std::string fileRuleShortfall(const FileRuleOutcome& outcome)
+{
+    const std::string skipped =
+        outcome.skipped.empty() ? "" : std::to_string(outcome.skipped.size()) + " skipped (" + skippedCounts(outcome) + ")";
+    if (outcome.filesCopied == 0) {
+        std::string why;
+        if (outcome.resolvedFolder.empty())
+            why = "the folder names nothing on this machine";
+        else if (!outcome.folderExists)
+            why = "the folder does not exist";
+        else if (!outcome.folderListed)
+            why = "the folder cannot be listed";
+        else if (!outcome.wholeFolder && outcome.filesAsked <= 0)
+            why = "the rule asks for no files";
+        else if (outcome.candidates == 0)
+            why = outcome.wholeFolder ? "the folder holds no file" : "no file matches '" + outcome.format + "'";
+        else
+            why = "all " + std::to_string(outcome.candidates) + " candidate(s) were skipped: " + skippedCounts(outcome);
+        return "gathered nothing: " + why;
+    }
+    if (outcome.wholeFolder || static_cast<long long>(outcome.filesCopied) >= outcome.filesAsked)
+        return {};
+    const std::string head = "gathered " + std::to_string(outcome.filesCopied) + " of the "
+                             + std::to_string(outcome.filesAsked) + " files asked for: ";
+    if (outcome.skipped.empty())
+        return head + "only " + std::to_string(outcome.candidates) + " file(s) match";
+    return head + std::to_string(outcome.candidates) + " file(s) match, " + skipped;
+}
+
+std::string registryRuleShortfall(const RegistryRuleOutcome& outcome)
+{
+    std::string why;
+    if (outcome.startCode != 0)
+        why = "the export program could not be started (code " + std::to_string(outcome.startCode) + ")";
+    else if (!outcome.hiveFound)
+        why = "the hive file " + std::string(registry::hiveFilePath) + " is missing";
+    else if (!outcome.keyFound)
+        why = "the key is absent";
+    else if (outcome.fileLookedFor && !outcome.fileWritten)
+        why = "the export program wrote no file before packing";
+    else
+        return {};
+    return "gathered nothing: " + why;
+}
+
+void logFileRuleOutcome(const PackageStore& store, const FileRuleOutcome& outcome)
+{
+    if (const std::string shortfall = fileRuleShortfall(outcome); !shortfall.empty())
+        store.AppendLogLine("File rule '" + ruleHead(outcome) + "' " + shortfall, false);
+}
+
+void logRegistryRuleOutcome(const PackageStore& store, const RegistryRuleOutcome& outcome)
+{
+    if (const std::string shortfall = registryRuleShortfall(outcome); !shortfall.empty())
+        store.AppendLogLine("Registry rule '" + outcome.keyPath + "' " + shortfall, false);
+}
+
+std::string collectionSummaryText(const CollectionEngine& engine)
+{
+    const platform::MachineFacts facts = platform::readMachineFacts();
+    SummaryText summary;
+    summary.line("Collection Summary");
+    summary.line("What this archive holds, rule by rule, and the machine it came from.");
+    writeRun(summary, engine, facts);
+    writeMachine(summary, engine, facts);
+    writePackages(summary, engine);
+    summary.heading("Archive");
+    summary.field("Archive", engine.workFolder + ".zip");
+    summary.line("Entries left out of the archive, if any, are named in the log file .\\MorvaneLog.txt");
+    summary.line("of the machine, in marked lines that say \"left out of archive\".");
+    return summary.text();
+}
+
+void writeCollectionSummary(CollectionEngine& engine)
+{
+    const PackageStore& store = engine.store();
+    for (PackageOutcome& package : engine.record.packages()) {
+        for (RegistryRuleOutcome& outcome : package.registryRules) {
+            if (outcome.startCode != 0 || !outcome.keyFound)
+                continue; // said when the export was started
+            platform::FileInfo info;
+            outcome.fileLookedFor = true;
+            outcome.fileWritten = platform::getFileInfo(outcome.filePath, info);
+            outcome.fileSize = outcome.fileWritten ? info.size : 0;
+            logRegistryRuleOutcome(store, outcome);
+        }
+    }
+    const std::string path = engine.workFolder + "\\" + CollectionSummaryName;
+    if (!platform::replaceFile(path, collectionSummaryText(engine)))
+        store.AppendLogLine("The collection summary could not be written to '" + path + "'", false);
+}

@@ -1,0 +1,12 @@
+// Whether a standard stream of this process is a terminal, for output that updates in place
+// there and goes line by line everywhere else.
+#pragma once
+
+#include <cstdio>
+
+namespace platform {
+
+// True when the stream is open on a terminal.
+bool isTerminal(std::FILE* stream);
+
+} // namespace platform

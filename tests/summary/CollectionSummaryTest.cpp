@@ -1,0 +1,252 @@
+// What the record, the "gathered nothing" lines and the summary text say about each rule,
+// gathered for real from fixture folders by an engine in this process.
+#include "engine/CollectionEngine.h"
+#include "engine/CollectionSummary.h"
+#include "store/PackageStore.h"
+
+#include "SpecialFiles.h"
+#include "WorkingFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool setModified(const fs::path& path, std::time_t seconds)
+{
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The marked lines of the log.
+std::vector<std::string> markedLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < log.size()) {
+        std::size_t end = log.find("\r\n", at);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string line = log.substr(at, end - at);
+        if (const auto marker = line.find("|  ***  "); marker != std::string::npos)
+            lines.push_back(line.substr(marker + 8));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// A run's engine at the point where the file rules of package "pkg" are gathered.
+class RuleOutcomes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine.workFolder = ".\\work";
+        engine.currentPackage = "pkg";
+        engine.problemTime = "2024_05_10_12_30";
+        engine.record.begin();
+        fs::create_directories(folder.path() / "work" / "pkg");
+    }
+
+    void write(const std::string& relative, const std::string& bytes = "x")
+    {
+        folder.write(relative, bytes);
+    }
+
+    const FileRuleOutcome& gather(const std::string& rule)
+    {
+        engine.gatherFileRule(rule);
+        return engine.record.packages().back().fileRules.back();
+    }
+
+    testsupport::WorkingFolder folder;
+    CollectionEngine engine;
+};
+
+} // namespace
+
+TEST_F(RuleOutcomes, EachRuleThatGathersNothingOrTooLittleSaysWhyInTheRecordAndTheLog)
+{
+    write("Logs/notes.txt");
+    write("Tree/A/one.log", "12345");
+    write("Tree/B/two.log", "123");
+    fs::create_directories(folder.path() / "Empty");
+    fs::create_directories(folder.path() / "Pipes");
+    testsupport::makeFifo(folder.path() / "Pipes" / "feed.log");
+    fs::create_directories(folder.path() / "Links");
+    fs::create_symlink(folder.path() / "gone.log", folder.path() / "Links" / "broken.log");
+    write("Enough/a.log");
+    write("Enough/b.log");
+
+    struct Case {
+        std::string rule;
+        std::string shortfall; // empty when the rule gathered what it asked for
+        std::size_t candidates;
+        std::size_t copied;
+    };
+    const std::vector<Case> cases = {
+        {"5,0,.\\Missing\\,*.log", "gathered nothing: the folder does not exist", 0, 0},
+        {"5,0,D:\\Logs\\,*.log", "gathered nothing: the folder names nothing on this machine", 0, 0},
+        {"5,0,.\\Logs\\,*.log", "gathered nothing: no file matches '*.log'", 0, 0},
+        {"0,0,.\\Enough\\,*.log", "gathered nothing: the rule asks for no files", 2, 0},
+        {"5,0,.\\Pipes\\,*.log", "gathered nothing: all 1 candidate(s) were skipped: special file 1", 1, 0},
+        {"5,0,.\\Links\\,*.log", "gathered nothing: all 1 candidate(s) were skipped: vanished 1", 1, 0},
+        {"1,0,.\\Empty\\,*.*", "gathered nothing: the folder holds no file", 0, 0},
+        {"1,0,.\\Pipes\\,*.*", "gathered nothing: all 1 candidate(s) were skipped: special file 1", 1, 0},
+        // The log line says 5 File(s); the real count is 2.
+        {"5,1,.\\Tree\\,*.log", "gathered 2 of the 5 files asked for: only 2 file(s) match", 2, 2},
+        {"2,0,.\\Enough\\,*.log", "", 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const std::size_t linesBefore = markedLines(folder.read("MorvaneLog.txt")).size();
+        const FileRuleOutcome& outcome = gather(c.rule);
+        EXPECT_EQ(fileRuleShortfall(outcome), c.shortfall);
+        EXPECT_EQ(outcome.candidates, c.candidates);
+        EXPECT_EQ(outcome.filesCopied, c.copied);
+
+        const std::vector<std::string> lines = markedLines(folder.read("MorvaneLog.txt"));
+        if (c.shortfall.empty()) {
+            EXPECT_EQ(lines.size(), linesBefore);
+        } else {
+            ASSERT_EQ(lines.size(), linesBefore + 1);
+            EXPECT_EQ(lines.back(), "File rule '" + outcome.folder + outcome.format + "' " + c.shortfall);
+        }
+    }
+}
+
+TEST_F(RuleOutcomes, CopiesAreCountedWithTheirBytesAndTheWindowOfTimesCopied)
+{
+    write("Logs/a.log", "12345");
+    write("Logs/b.log", "1234567890");
+    write("Logs/c.log", "1");
+    // 11:00, 12:15 and 13:00 on the problem's day; the window of two ends at 12:15.
+    std::tm day{};
+    day.tm_year = 2024 - 1900;
+    day.tm_mon = 4;
+    day.tm_mday = 10;
+    day.tm_isdst = -1;
+    const auto at = [&](int hour, int minute) {
+        std::tm moment = day;
+        moment.tm_hour = hour;
+        moment.tm_min = minute;
+        return std::mktime(&moment);
+    };
+    ASSERT_TRUE(setModified(folder.path() / "Logs/a.log", at(11, 0)));
+    ASSERT_TRUE(setModified(folder.path() / "Logs/b.log", at(12, 15)));
+    ASSERT_TRUE(setModified(folder.path() / "Logs/c.log", at(13, 0)));
+
+    const FileRuleOutcome& outcome = gather("2,0,.\\Logs\\,*.log");
+    EXPECT_EQ(outcome.rule, ".\\Logs\\*.log (2 File(s)  )");
+    EXPECT_EQ(outcome.resolvedFolder, (folder.path() / "Logs").string() + "/");
+    EXPECT_TRUE(outcome.folderExists);
+    EXPECT_EQ(outcome.candidates, 3u);
+    EXPECT_EQ(outcome.filesCopied, 2u);
+    EXPECT_EQ(outcome.bytesCopied, 15u);
+    EXPECT_EQ(outcome.firstCopied, at(11, 0));
+    EXPECT_EQ(outcome.lastCopied, at(12, 15));
+    EXPECT_EQ(engine.record.progress().filesCopied, 2u);
+    EXPECT_EQ(engine.record.progress().bytesCopied, 15u);
+
+    const std::string text = collectionSummaryText(engine);
+    EXPECT_NE(text.find("Oldest copied:                  2024-05-10 11:00:00 (1 h 30 min before the problem)\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Newest copied:                  2024-05-10 12:15:00 (15 min before the problem)\r\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(RuleOutcomes, TheSummaryIsCrLfTextThatNamesThePasswordSettingButNeverThePassword)
+{
+    write("Morvane Package/Current_Morvane.ini", "[CONFIGURATION]\r\nLocal Directory=.\\Out\\\r\nPerform FTP=1\r\n"
+                                                 "FTP Path=ftp.example\\in\r\nPassword Enable=1\r\n"
+                                                 "Password Value=Hunter2Secret\r\n");
+    engine.settingsPath = ".\\Morvane Package\\Current_Morvane.ini";
+    engine.localDirectory = ".\\Out\\";
+    engine.machineId = "PC042";
+    engine.record.beginPackage("pkg", 1, 2);
+    engine.record.beginPackage("empty", 2, 2);
+    gather("5,0,.\\Missing\\,*.log");
+
+    const std::string text = collectionSummaryText(engine);
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        ASSERT_EQ(text[at - 1], '\r') << "a bare line feed at " << at;
+    EXPECT_EQ(text.find("Hunter2Secret"), std::string::npos);
+    for (const char* expected : {"Machine ID:                       PC042\r\n",
+                                 "Password:                         on\r\n",
+                                 "FTP wanted:                       yes\r\n",
+                                 "FTP target:                       ftp.example\\in\r\n",
+                                 "Package 'empty'\r\n  (no rules)\r\n",
+                                 "  Outcome:                        gathered nothing: the folder does not exist\r\n"}) {
+        SCOPED_TRACE(expected);
+        EXPECT_NE(text.find(expected), std::string::npos) << text;
+    }
+    // The file rule stands in its own package, which began before it.
+    EXPECT_LT(text.find("Package 'pkg'"), text.find("Package 'empty'"));
+    EXPECT_GT(text.find("File rule 1: .\\Missing\\*.log"), text.find("Package 'empty'"));
+}
+
+TEST_F(RuleOutcomes, ARegistryRuleWithoutAHiveSaysSoAfterTheLineOfTheDescription)
+{
+    engine.exportRegistryRule("HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor");
+    const RegistryRuleOutcome& outcome = engine.record.packages().back().registryRules.back();
+    EXPECT_FALSE(outcome.hiveFound);
+    EXPECT_EQ(outcome.fileName, "HKLM_SOFTWARE_Vendor.reg");
+
+    const std::string log = folder.read("MorvaneLog.txt");
+    const auto described = log.find("Registry 'HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor' added to package 'pkg'");
+    const auto marked = log.find(
+        "***  Registry rule 'HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor' gathered nothing: the hive file .\\MorvaneRegistry.reg is missing");
+    ASSERT_NE(described, std::string::npos) << log;
+    ASSERT_NE(marked, std::string::npos) << log;
+    EXPECT_LT(described, marked);
+}
+
+// The shipped "System Logs" rules over a folder laid out like /var/log on Debian 12 with a
+// syslog daemon and a display: each rule gathers its files, and the binary login records that
+// end in "log" (faillog, lastlog) or not (wtmp, btmp) are never among them.
+TEST_F(RuleOutcomes, TheShippedLogRulesGatherTheirLogsButNoLoginRecords)
+{
+    for (const char* name : {"faillog", "lastlog", "wtmp", "btmp", "dpkg.log", "syslog", "kern.log", "auth.log",
+                             "Xorg.0.log", "apt/history.log", "apt/term.log", "journal/0123abcd/system.journal",
+                             "journal/0123abcd/user-1000.journal"})
+        write(std::string("var/log/") + name, name);
+
+    PackageStore store;
+    const std::string shipped = (testsupport::runtimeFolder() / "Morvane Package" / "package_System Logs.ini").string();
+    const std::string local = "C:" + (folder.path() / "var" / "log").string();
+    std::string rule;
+    int rules = 0;
+    for (; store.ReadFileRule(rules, shipped, rule); ++rules) {
+        SCOPED_TRACE(rule);
+        std::string moved = rule;
+        const auto at = moved.find("C:\\var\\log");
+        ASSERT_NE(at, std::string::npos);
+        std::string folderText = local;
+        std::replace(folderText.begin(), folderText.end(), '/', '\\');
+        moved.replace(at, std::string("C:\\var\\log").size(), folderText);
+        const FileRuleOutcome& outcome = gather(moved);
+        EXPECT_GE(outcome.filesCopied, 1u) << fileRuleShortfall(outcome);
+    }
+    EXPECT_GE(rules, 6);
+
+    std::set<std::string> copied;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "work" / "pkg")) {
+        if (entry.is_regular_file())
+            copied.insert(entry.path().filename().string());
+    }
+    for (const char* record : {"faillog", "lastlog", "wtmp", "btmp"})
+        EXPECT_EQ(copied.count(record), 0u) << record;
+    for (const char* wanted : {"dpkg.log", "syslog", "kern.log", "auth.log", "Xorg.0.log", "history.log", "term.log",
+                               "system.journal", "user-1000.journal"})
+        EXPECT_EQ(copied.count(wanted), 1u) << wanted;
+}
