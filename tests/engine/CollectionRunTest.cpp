@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
@@ -148,7 +149,8 @@ TEST_F(CollectionRun, AttendedRunWithAnEmptySelectionMakesNoPackageFolderAndComp
         std::vector<std::string> entries;
         for (const auto& entry : std::filesystem::directory_iterator(folder.path() / WorkFolder))
             entries.push_back(entry.path().filename().string());
-        EXPECT_EQ(entries, std::vector<std::string>{"PC042_2006_11_16_08_35.txt"});
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, (std::vector<std::string>{"Collection Summary.txt", "PC042_2006_11_16_08_35.txt"}));
     });
 
     EXPECT_EQ(window.reports(), running(20, 20) + sequence(ZipFiles, Completed));

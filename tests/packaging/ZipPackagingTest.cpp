@@ -31,6 +31,7 @@ Entries expectedEntries(const std::string& password)
     if (!password.empty())
         entries.emplace_back(" -PASSWORD=" + password, work + " -PASSWORD=" + password);
     const Entries rest = {
+        {"Collection Summary.txt", work + "Collection Summary.txt"},
         {"Core/", ""},
         {"Core/Logs/", ""},
         {"Core/Logs/app.log", work + "Core/Logs/app.log"},

@@ -142,7 +142,11 @@ TEST(RegistryCapture, ReportsAFailedStartAsAMarkedLineAndABoxOnlyWhenAttended)
             EXPECT_NE(log.find("|  Registry 'HKEY_CURRENT_USER\\Software\\Vendor' added to package 'Core'\r\n"), std::string::npos);
             const auto shown = boxes.shown();
             if (!c.message) {
-                EXPECT_EQ(log.find("***"), std::string::npos) << log;
+                // No message of its own: the only marked line is the rule's outcome.
+                const std::string outcome = "|  ***  Registry rule 'HKEY_CURRENT_USER\\Software\\Vendor' gathered nothing: "
+                                            "the export program could not be started (code 11)\r\n";
+                EXPECT_EQ(log.find("***"), log.find(outcome) + 3) << log;
+                EXPECT_EQ(log.find("***", log.find(outcome) + 6), std::string::npos) << log;
                 EXPECT_TRUE(shown.empty());
                 continue;
             }
