@@ -283,6 +283,8 @@ std::string fileRuleText(const PackageStore& store, const std::string& rule)
 
 std::string fileRuleShortfall(const FileRuleOutcome& outcome)
 {
+    const std::string folders =
+        outcome.recursive ? " in " + std::to_string(outcome.foldersScanned) + " folder(s)" : std::string();
     const std::string skipped =
         outcome.skipped.empty() ? "" : std::to_string(outcome.skipped.size()) + " skipped (" + skippedCounts(outcome) + ")";
     if (outcome.filesCopied == 0) {
@@ -296,7 +298,7 @@ std::string fileRuleShortfall(const FileRuleOutcome& outcome)
         else if (!outcome.wholeFolder && outcome.filesAsked <= 0)
             why = "the rule asks for no files";
         else if (outcome.candidates == 0)
-            why = outcome.wholeFolder ? "the folder holds no file" : "no file matches '" + outcome.format + "'";
+            why = outcome.wholeFolder ? "the folder holds no file" : "no file matches '" + outcome.format + "'" + folders;
         else
             why = "all " + std::to_string(outcome.candidates) + " candidate(s) were skipped: " + skippedCounts(outcome);
         return "gathered nothing: " + why;
@@ -304,10 +306,11 @@ std::string fileRuleShortfall(const FileRuleOutcome& outcome)
     if (outcome.wholeFolder || static_cast<long long>(outcome.filesCopied) >= outcome.filesAsked)
         return {};
     const std::string head = "gathered " + std::to_string(outcome.filesCopied) + " of the "
-                             + std::to_string(outcome.filesAsked) + " files asked for: ";
+                             + std::to_string(outcome.filesAsked) + " files asked for"
+                             + (outcome.recursive ? " in each folder: " : ": ");
     if (outcome.skipped.empty())
-        return head + "only " + std::to_string(outcome.candidates) + " file(s) match";
-    return head + std::to_string(outcome.candidates) + " file(s) match, " + skipped;
+        return head + "only " + std::to_string(outcome.candidates) + " file(s) match" + folders;
+    return head + std::to_string(outcome.candidates) + " file(s) match" + folders + ", " + skipped;
 }
 
 std::string registryRuleShortfall(const RegistryRuleOutcome& outcome)

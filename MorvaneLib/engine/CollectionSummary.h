@@ -22,8 +22,9 @@ inline constexpr char CollectionSummaryName[] = "Collection Summary.txt";
 // "C:\var\log\*.log (10 File(s)  ,Recursive)".
 std::string fileRuleText(const PackageStore& store, const std::string& rule);
 
-// Why a file rule gathered nothing, or fewer files than its number asked for, starting "gathered
-// nothing: ..." or "gathered 2 of the 5 files asked for: ..."; empty when neither.
+// Why a file rule gathered nothing, or fewer files than its number asked for (which a recursive
+// rule asks of each folder), starting "gathered nothing: ..." or "gathered 2 of the 5 files asked
+// for: ..."; empty when neither.
 std::string fileRuleShortfall(const FileRuleOutcome& outcome);
 
 // Why a registry rule exported nothing, starting "gathered nothing: ..."; empty when the export

@@ -102,7 +102,9 @@ TEST_F(RuleOutcomes, EachRuleThatGathersNothingOrTooLittleSaysWhyInTheRecordAndT
         {"1,0,.\\Empty\\,*.*", "gathered nothing: the folder holds no file", 0, 0},
         {"1,0,.\\Pipes\\,*.*", "gathered nothing: all 1 candidate(s) were skipped: special file 1", 1, 0},
         // The log line says 5 File(s); the real count is 2.
-        {"5,1,.\\Tree\\,*.log", "gathered 2 of the 5 files asked for: only 2 file(s) match", 2, 2},
+        {"5,1,.\\Tree\\,*.log", "gathered 2 of the 5 files asked for in each folder: only 2 file(s) match in 3 folder(s)",
+         2, 2},
+        {"5,1,.\\Tree\\,*.txt", "gathered nothing: no file matches '*.txt' in 3 folder(s)", 0, 0},
         {"2,0,.\\Enough\\,*.log", "", 2, 2},
     };
     for (const Case& c : cases) {
