@@ -25,6 +25,19 @@ std::string bytesText(std::uint64_t bytes)
     return text;
 }
 
+// The line cut to one column less than the terminal (so the cursor never wraps), never inside
+// a UTF-8 character; whole when the width is unknown.
+std::string fittedTo(std::string line, int columns)
+{
+    if (columns <= 1 || line.size() < static_cast<std::size_t>(columns))
+        return line;
+    std::size_t length = static_cast<std::size_t>(columns - 1);
+    while (length > 0 && (static_cast<unsigned char>(line[length]) & 0xC0) == 0x80)
+        --length;
+    line.resize(length);
+    return line;
+}
+
 // What makes a new line when the stream is not a terminal: the step, the package, packing.
 std::string stepKey(const RunProgress& progress)
 {
@@ -83,8 +96,9 @@ void SilentProgress::update(const RunProgress& progress)
     if (line == m_shown)
         return;
     m_shown = line;
-    // Back to the start of the line, the new text, and the rest of the old one erased.
-    write("\r" + line + "\x1b[K");
+    // Back to the start of the line, the new text, and the rest of the old one erased. A line
+    // wider than the terminal would wrap, and the next one would start on the wrapped part.
+    write("\r" + fittedTo(line, platform::terminalColumns(m_stream)) + "\x1b[K");
 }
 
 void SilentProgress::write(const std::string& text)

@@ -10,7 +10,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 
