@@ -116,4 +116,28 @@ std::string libraryFolder()
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+namespace {
+
+bool isProgramFile(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+} // namespace
+
+std::string findCompanionProgram(const std::string& name, const std::vector<std::string>& relativeFolders)
+{
+    const std::string folder = libraryFolder();
+    const std::string beside = folder + "/" + name;
+    if (isProgramFile(beside))
+        return beside;
+    for (const std::string& relative : relativeFolders) {
+        const std::string candidate = folder + "/" + relative + "/" + name;
+        if (isProgramFile(candidate))
+            return candidate;
+    }
+    return beside;
+}
+
 } // namespace platform

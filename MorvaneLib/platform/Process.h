@@ -24,8 +24,13 @@ namespace platform {
 // missing 3, not permitted 5, not a program 11, out of memory 8, anything else 31.
 int startProgram(const std::string& program, const std::vector<std::string>& arguments);
 
-// The Linux folder of the shared library that holds this code, without a trailing "/";
-// empty when it cannot be told.
+// The Linux folder of the binary that holds this code (the shared library, or the program the
+// code is compiled into), without a trailing "/"; empty when it cannot be told.
 std::string libraryFolder();
+
+// The Linux path of a program that belongs with this code: the first executable file of that
+// name in the library's folder or in one of the folders given relative to it; the path in the
+// library's folder when there is none.
+std::string findCompanionProgram(const std::string& name, const std::vector<std::string>& relativeFolders);
 
 } // namespace platform

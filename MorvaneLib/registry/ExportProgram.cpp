@@ -19,7 +19,8 @@ std::string exportProgramPath()
         if (!chosenPath.empty())
             return chosenPath;
     }
-    return platform::libraryFolder() + "/" + std::string(exportProgramName);
+    return platform::findCompanionProgram(std::string(exportProgramName),
+                                          {MORVANE_EXPORT_FOLDER_FROM_LIBDIR, MORVANE_EXPORT_FOLDER_FROM_BINDIR});
 }
 
 void setExportProgramPath(std::string path)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <filesystem>
 
 using namespace std::chrono_literals;
 using enginetest::Completed;
@@ -96,7 +97,8 @@ TEST_F(LibraryInterface, FuncLibAndGetSizeAnswerWithoutLookingAtTheirArguments)
         EXPECT_EQ(morvane::GetSizeMorvaneLib(rule), 0.0) << rule;
 }
 
-// A program that loads the library finds the plain names.
+// A program that loads the library finds the plain names. The loaded library is a copy of its
+// own beside the code compiled into this program: its run reports to no window of this one.
 TEST_F(LibraryInterface, PlainNamesAreExportedForProgramsThatLoadTheLibrary)
 {
     const auto library = testsupport::runtimeFolder() / "libMorvaneLib.so";
@@ -116,9 +118,12 @@ TEST_F(LibraryInterface, PlainNamesAreExportedForProgramsThatLoadTheLibrary)
     EXPECT_EQ(funcLib(), 100u);
     EXPECT_EQ(getSize(nullptr), 0.0);
     EXPECT_EQ(getSize("1,0,C:\\tmp\\,*.txt"), 0.0);
+    // Without packages the run ends at its start checks, without a pause of the loaded copy.
+    std::filesystem::remove(folder.path() / "Morvane Package" / "Current_Package_Core.ini");
+    std::filesystem::remove(folder.path() / "Morvane Package" / "Current_Package_Extra.ini");
     EXPECT_EQ(funcMorvaneLib("It broke.", nullptr, "2006_11_16_08_35", 1), 100u);
-    EXPECT_EQ(window.reports().back(), Completed);
-    EXPECT_TRUE(window.allCameAsProgressMessages());
+    EXPECT_NE(folder.read("MorvaneLog.txt").find("No packages are available."), std::string::npos);
+    EXPECT_TRUE(window.reports().empty());
 
     ::dlclose(handle);
 }

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -81,7 +84,35 @@ TEST(Process, ReportsAFailedStartInThePlatformsCodes)
     }
 }
 
-TEST(Process, FindsTheFolderOfTheLibrary)
+TEST(Process, FindsTheFolderOfTheBinaryHoldingTheCode)
 {
-    EXPECT_EQ(std::filesystem::path(platform::libraryFolder()), std::filesystem::canonical(testsupport::runtimeFolder()));
+    EXPECT_EQ(std::filesystem::path(platform::libraryFolder()), std::filesystem::canonical("/proc/self/exe").parent_path());
+}
+
+TEST(Process, FindsACompanionProgramBesideTheCodeFirstThenInTheFoldersGivenRelativeToIt)
+{
+    testsupport::WorkingFolder folder;
+    const std::filesystem::path here = platform::libraryFolder();
+    const std::string name = "companion-" + std::to_string(::getpid());
+    const std::string installed = std::filesystem::relative(folder.path() / "libexec", here).string();
+    const auto makeProgram = [](const std::filesystem::path& path, std::filesystem::perms permissions) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << "#!/bin/sh\n";
+        std::filesystem::permissions(path, permissions);
+    };
+    const auto executable = std::filesystem::perms::owner_all;
+    const auto readable = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+
+    EXPECT_EQ(platform::findCompanionProgram(name, {installed}), (here / name).string()) << "found nowhere";
+
+    makeProgram(folder.path() / "libexec" / name, readable);
+    EXPECT_EQ(platform::findCompanionProgram(name, {installed}), (here / name).string()) << "not executable";
+
+    std::filesystem::permissions(folder.path() / "libexec" / name, executable);
+    EXPECT_EQ(platform::findCompanionProgram(name, {"missing", installed}),
+              here.string() + "/" + installed + "/" + name) << "installed";
+
+    makeProgram(here / name, executable);
+    EXPECT_EQ(platform::findCompanionProgram(name, {installed}), (here / name).string()) << "beside";
+    std::filesystem::remove(here / name);
 }

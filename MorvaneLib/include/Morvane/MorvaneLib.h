@@ -11,6 +11,9 @@
 
 namespace morvane {
 
+// The library exports these functions and nothing else.
+#pragma GCC visibility push(default)
+
 // Returns 100 and does nothing else.
 uint32_t funcLib();
 
@@ -33,5 +36,7 @@ int getFileCollectionStatus(uint32_t runId, std::string& description);
 
 // The size of what a file rule would gather: always 0.0.
 double GetSizeMorvaneLib(const std::string& rule);
+
+#pragma GCC visibility pop
 
 } // namespace morvane

@@ -9,6 +9,9 @@
 extern "C" {
 #endif
 
+/* The library exports these functions and nothing else. */
+#pragma GCC visibility push(default)
+
 uint32_t funcLib(void);
 uint32_t funcMorvaneLib(const char* description, const char* message, const char* problemTime,
                         int unattended);
@@ -17,6 +20,8 @@ uint32_t runFileCollection(const char* description);
  * receives nothing. */
 int getFileCollectionStatus(uint32_t runId, char* text);
 double GetSizeMorvaneLib(const char* rule);
+
+#pragma GCC visibility pop
 
 #ifdef __cplusplus
 }
