@@ -135,8 +135,7 @@ RunResult runProgram(const ProgramRun& run)
     std::vector<std::string> unset;
     if (!run.display)
         unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-    // A copy of the program outside the runtime folder finds the library there.
-    return runCaptured(argv, unset, {"LD_LIBRARY_PATH=" + testsupport::runtimeFolder().string()});
+    return runCaptured(argv, unset);
 }
 
 std::filesystem::path sleeperNamed(const std::filesystem::path& folder, const std::string& name)
