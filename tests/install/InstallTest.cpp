@@ -191,7 +191,10 @@ TEST_F(Installed, TheLauncherSeedsTheUsersStateFolderAndNeverReplacesWhatItHolds
     EXPECT_EQ(readAll(state / "MorvaneRegistry.reg"), readAll(shipped / "MorvaneRegistry.reg"));
     EXPECT_TRUE(fs::exists(store / "Current_Morvane.ini"));
     ASSERT_EQ(archivesIn(state / "BugReports").size(), 1u);
-    EXPECT_NE(archiveListing(archivesIn(state / "BugReports")[0]).find("MorvaneLog.txt"), std::string::npos);
+    const std::string listing = archiveListing(archivesIn(state / "BugReports")[0]);
+    EXPECT_NE(listing.find("MorvaneLog.txt"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Morvane/HKLM_SOFTWARE_Morvane.reg"), std::string::npos)
+        << "the program finds the installed export program";
     EXPECT_TRUE(fs::is_empty(folder.path())) << "the folder it was started from";
 
     // The user edits a current package and loses a default copy; the next start brings the
@@ -259,7 +262,29 @@ TEST_F(Installed, TheReadmeExampleBuildsWithPkgConfigAndFollowsARunToItsEnd)
         {"LD_LIBRARY_PATH=" + libraryFolder().string()});
     EXPECT_EQ(ran.exitCode, 0) << ran.out << ran.err << readAll(work / "MorvaneLog.txt");
     EXPECT_NE(ran.out.find("Completed."), std::string::npos) << ran.out;
-    EXPECT_EQ(archivesIn(work / "BugReports").size(), 1u);
+    ASSERT_EQ(archivesIn(work / "BugReports").size(), 1u);
+    EXPECT_NE(archiveListing(archivesIn(work / "BugReports")[0]).find("Morvane/HKLM_SOFTWARE_Morvane.reg"), std::string::npos)
+        << "the library finds the installed export program";
+}
+
+TEST_F(Installed, TheCMakePackageGivesTheInstalledLibraryAsAnImportedTarget)
+{
+    const fs::path project = home / "cmake-user";
+    fs::create_directories(project);
+    writeAll(project / "CMakeLists.txt",
+             "cmake_minimum_required(VERSION 3.25)\n"
+             "project(User LANGUAGES C)\n"
+             "find_package(Morvane 2 REQUIRED)\n"
+             "get_target_property(library Morvane::MorvaneLib LOCATION)\n"
+             "get_target_property(headers Morvane::MorvaneLib INTERFACE_INCLUDE_DIRECTORIES)\n"
+             "message(STATUS \"library=${library}\")\n"
+             "message(STATUS \"headers=${headers}\")\n");
+    const auto configured = unattendedtest::runCaptured({setting("MORVANE_CMAKE"), "-S", project.string(), "-B",
+                                                         (project / "build").string(), "-DCMAKE_PREFIX_PATH=" + prefix.string()});
+    ASSERT_EQ(configured.exitCode, 0) << configured.out << configured.err;
+    EXPECT_NE(configured.out.find("library=" + (libraryFolder() / "libMorvaneLib.so.2.0.17").string()), std::string::npos)
+        << configured.out;
+    EXPECT_NE(configured.out.find("headers=" + (prefix / "include").string()), std::string::npos) << configured.out;
 }
 
 } // namespace
