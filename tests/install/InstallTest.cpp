@@ -223,15 +223,25 @@ TEST_F(Installed, TheLauncherSeedsTheUsersStateFolderAndNeverReplacesWhatItHolds
     EXPECT_TRUE(collectedEdited);
 }
 
-// Without an argument the program wants a display, and there is none: it ends with 1.
+// Without an argument the program wants a display, and there is none: it ends with 1. The store
+// already there under other spellings keeps them: names are matched without regard to case.
 TEST_F(Installed, TheLauncherUsesTheXdgStateFolderAndEndsWithTheProgramsExitCode)
 {
     const fs::path xdg = home / "xdg";
+    const fs::path store = xdg / "morvane" / "morvane package";
+    fs::create_directories(store);
+    writeAll(store / "MORVANE.INI", "[CONFIGURATION]\r\nLocal Directory=.\\Archives\\\r\n");
+    for (const fs::path& made : {xdg, xdg / "morvane", store, store / "MORVANE.INI"})
+        user.own(made);
+
     const auto result = launch({}, {"XDG_STATE_HOME=" + xdg.string()});
 
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
-    EXPECT_TRUE(fs::exists(xdg / "morvane" / "Morvane Package" / "Morvane.ini"));
     EXPECT_TRUE(fs::exists(xdg / "morvane" / "MorvaneRegistry.reg"));
+    EXPECT_FALSE(fs::exists(xdg / "morvane" / "Morvane Package"));
+    EXPECT_FALSE(fs::exists(store / "Morvane.ini"));
+    EXPECT_EQ(readAll(store / "MORVANE.INI"), "[CONFIGURATION]\r\nLocal Directory=.\\Archives\\\r\n");
+    EXPECT_TRUE(fs::exists(store / "package_System Logs.ini"));
     EXPECT_FALSE(fs::exists(home / ".local"));
 }
 
