@@ -24,6 +24,9 @@ constexpr std::array<std::array<const char*, 2>, 2> Titles = {{
 }};
 
 constexpr char FolderTitle[] = "Select Folder to Gather Files";
+// A rule reaches the main window's lists as one text whose fields this separates, so neither
+// the folder nor the file format can hold it.
+constexpr char RuleSeparator[] = ",";
 constexpr std::size_t PathLimit = 260;
 
 constexpr std::array<int, 10> FileModeControls = {
@@ -89,7 +92,8 @@ std::vector<std::string> AddUpdateLine::NumberOfFilesItems()
     return items;
 }
 
-AddUpdateLine::AddUpdateLine(PackageStore& store, MessageBoxService* messages) : m_store(store), m_messages(messages)
+AddUpdateLine::AddUpdateLine(PackageStore& store, MessageBoxService* messages)
+    : m_store(store), m_messages(messages), m_fileFormatNotice(store, FileFormatFieldName, false, RuleSeparator)
 {
 }
 
@@ -145,9 +149,8 @@ void AddUpdateLine::OnFileFormatChanged()
     UpdateData(true);
     if (fileFormat.find('*') == std::string::npos || fileFormat == "*.*")
         SelectNumberOfFiles(0);
-    std::string offending;
-    if (!m_store.CheckNameCharacters(fileFormat, false, offending) && !offending.empty())
-        ShowError(withArguments(InvalidCharacterText, {offending}));
+    if (const std::string message = m_fileFormatNotice.OnEdit(fileFormat); !message.empty())
+        ShowError(message);
 }
 
 void AddUpdateLine::OnBrowseFolder()
@@ -193,7 +196,11 @@ bool AddUpdateLine::ValidateFileRule()
     }
     std::string offending;
     if (!m_store.CheckNameCharacters(fileFormat, false, offending)) {
-        ShowError(withArguments(InvalidCharacterText, {offending}));
+        ShowError(InvalidCharacterMessage(FileFormatFieldName, offending));
+        return false;
+    }
+    if (fileFormat.find(',') != std::string::npos) {
+        ShowError(InvalidCharacterMessage(FileFormatFieldName, ","));
         return false;
     }
     if (fileFormat.size() >= FileFormatLimit) {
@@ -202,8 +209,12 @@ bool AddUpdateLine::ValidateFileRule()
         screen().setControlText(FileFormatField, fileFormat);
         return false;
     }
-    if (folder.find(":\\") == std::string::npos) {
+    if (folder.find(":\\") == std::string::npos && !folder.starts_with(".\\")) {
         ShowError(InvalidFolder);
+        return false;
+    }
+    if (folder.find(',') != std::string::npos) {
+        ShowError(InvalidCharacterMessage(FolderFieldName, ","));
         return false;
     }
     if (trimmed(numberOfFiles).empty()) {

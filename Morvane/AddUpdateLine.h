@@ -1,6 +1,8 @@
 // The rule dialog: adds or updates one file rule (folder, file format, number of files,
 // recursive flag) or one registry rule (key path) of a package. It checks the entry, refuses one
 // that the package already holds, and hands the values back; storing the rule is the caller's.
+// A folder is a drive path ("C:\...") or one relative to the working folder (".\..."); neither
+// it nor the file format may hold a comma, which separates the fields of a stored rule.
 //
 // Use: construct, set mode, adding, packageName, ruleIndex and, for an update, the rule's
 // values; give the package's rules of that kind in existingFileRules or existingRegistryRules
@@ -8,6 +10,7 @@
 // fileFormat, numberOfFiles, folder and recursive, or registryPath.
 #pragma once
 
+#include "InvalidCharacterNotice.h"
 #include "MessageBoxService.h"
 #include "Screen.h"
 
@@ -91,4 +94,5 @@ private:
     MessageBoxService* m_messages;
     std::string m_initialFileFormat;
     std::string m_initialFolder;
+    InvalidCharacterNotice m_fileFormatNotice;
 };

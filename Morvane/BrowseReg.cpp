@@ -124,7 +124,7 @@ void BrowseReg::OnOK()
         }
         std::string offending;
         if (!m_store.CheckNameCharacters(data, true, offending)) {
-            ShowError(withArguments(InvalidCharacterText, {offending}));
+            ShowError(withArguments(InvalidCharacterInValueText, {offending}));
             return;
         }
     }

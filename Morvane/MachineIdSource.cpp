@@ -13,7 +13,8 @@ constexpr char NoValue[] = "NULL";
 
 } // namespace
 
-MachineIdSource::MachineIdSource(PackageStore& store, MessageBoxService* messages) : m_store(store), m_messages(messages)
+MachineIdSource::MachineIdSource(PackageStore& store, MessageBoxService* messages)
+    : m_store(store), m_messages(messages), m_userDefinedNotice(store, UserDefinedFieldName, true)
 {
 }
 
@@ -45,9 +46,8 @@ void MachineIdSource::OnUserDefinedChanged()
 {
     LimitText(UserDefined, TextLimit);
     modified = 1;
-    std::string offending;
-    if (!m_store.CheckNameCharacters(screen().controlText(UserDefined), true, offending) && !offending.empty())
-        Show(MessageKind::Error, withArguments(InvalidCharacterText, {offending}), MB_OK | MB_ICONERROR);
+    if (const std::string message = m_userDefinedNotice.OnEdit(screen().controlText(UserDefined)); !message.empty())
+        Show(MessageKind::Error, message, MB_OK | MB_ICONERROR);
 }
 
 void MachineIdSource::OnBrowseRegistry()

@@ -5,6 +5,7 @@
 // adds its own controls and exchanges all of its fields in UpdateData.
 #pragma once
 
+#include "InvalidCharacterNotice.h"
 #include "MessageBoxService.h"
 #include "Screen.h"
 
@@ -96,4 +97,7 @@ protected:
 
     PackageStore& m_store;
     MessageBoxService* m_messages;
+
+private:
+    InvalidCharacterNotice m_userDefinedNotice;
 };

@@ -12,3 +12,10 @@ std::string withArguments(std::string text, std::initializer_list<std::string> a
     }
     return text;
 }
+
+std::string InvalidCharacterMessage(const std::string& field, const std::string& character)
+{
+    std::string text = InvalidCharacterText;
+    text.replace(text.find(FileFormatFieldName), std::string(FileFormatFieldName).size(), field);
+    return withArguments(text, {character});
+}

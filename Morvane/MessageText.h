@@ -19,3 +19,15 @@ constexpr char InvalidUserDefinedText[] = "Missing or invalid value in User Defi
 constexpr char InvalidCharacterText[] = "Invalid character '%s' in File Format field.";           // 1103
 constexpr char MissingPasswordText[] = "Missing or invalid value in ZIP Password field";          // 1129
 constexpr char SettingsNotWrittenText[] = "The settings could not be written to '%s'.";
+
+// The names of the fields in the messages that name them.
+constexpr char FileFormatFieldName[] = "File Format";
+constexpr char FolderFieldName[] = "Folder";
+constexpr char PackageNameFieldName[] = "Package Name";
+constexpr char UserDefinedFieldName[] = "User Defined";
+
+// The invalid-character message of a field: for the file format the text 1103 itself, for the
+// others the same words naming their field.
+std::string InvalidCharacterMessage(const std::string& field, const std::string& character);
+// A machine ID read from a registry value holding a character that IDs may not hold.
+constexpr char InvalidCharacterInValueText[] = "Invalid character '%s' in the machine ID held by this registry value.";

@@ -6,9 +6,20 @@
 
 namespace {
 
+std::string trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 } // namespace
 
-NewPackage::NewPackage(PackageStore& store, MessageBoxService* messages) : m_store(store), m_messages(messages) {}
+NewPackage::NewPackage(PackageStore& store, MessageBoxService* messages)
+    : m_store(store), m_messages(messages), m_notice(store, PackageNameFieldName, true)
+{
+}
 
 void NewPackage::OnInitDialog()
 {
@@ -18,21 +29,22 @@ void NewPackage::OnInitDialog()
 
 void NewPackage::OnNameChanged()
 {
-    std::string offending;
-    if (!m_store.CheckNameCharacters(screen().controlText(PackageNameField), true, offending) && !offending.empty())
-        ShowError(withArguments(InvalidCharacterText, {offending}));
+    if (const std::string message = m_notice.OnEdit(screen().controlText(PackageNameField)); !message.empty())
+        ShowError(message);
 }
 
 void NewPackage::OnOK()
 {
-    packageName = screen().controlText(PackageNameField);
+    // Blanks at either end would name a file that the lists and the selection, which read names
+    // trimmed, never find again.
+    packageName = trimmed(screen().controlText(PackageNameField));
     if (packageName.empty()) {
         ShowError(InvalidPackageNameText);
         return;
     }
     std::string offending;
     if (!m_store.CheckNameCharacters(packageName, true, offending)) {
-        ShowError(withArguments(InvalidCharacterText, {offending}));
+        ShowError(InvalidCharacterMessage(PackageNameFieldName, offending));
         return;
     }
     if (platform::pathExists(m_store.CurrentPackagePath(packageName))) {

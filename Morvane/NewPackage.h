@@ -1,8 +1,10 @@
-// The New Package dialog: asks for the name of a new package and refuses a name that is empty,
-// holds a character that names may not hold, or belongs to an existing package. It writes
-// nothing; after OK the caller creates the package from resultName.
+// The New Package dialog: asks for the name of a new package, takes it without blanks at either
+// end, and refuses a name that is empty, holds a character that names may not hold, or belongs
+// to an existing package. It writes nothing; after OK the caller creates the package from
+// resultName.
 #pragma once
 
+#include "InvalidCharacterNotice.h"
 #include "MessageBoxService.h"
 #include "Screen.h"
 
@@ -23,13 +25,14 @@ public:
     NewPackage(PackageStore& store, MessageBoxService* messages);
 
     void OnInitDialog();
-    // Any change of the name's text: a character that names may not hold is pointed out at once.
+    // Any change of the name's text: a character that names may not hold is pointed out once,
+    // when it is typed.
     void OnNameChanged();
     // The checks in order; the dialog ends with IDOK when they pass.
     void OnOK();
     void OnCancel();
 
-    // The name as typed.
+    // The name as typed, without blanks at either end once OK has read it.
     std::string packageName;
     // Set only when the dialog ends with OK.
     std::string resultName;
@@ -39,4 +42,5 @@ private:
 
     PackageStore& m_store;
     MessageBoxService* m_messages;
+    InvalidCharacterNotice m_notice;
 };

@@ -54,13 +54,18 @@ char lowerLetter(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// A rule's folder, file format or path as the duplicate check compares it.
-std::string comparable(const std::string& text)
+std::string trimmedName(const std::string& text)
 {
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos)
         return {};
-    std::string result = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A rule's folder, file format or path as the duplicate check compares it.
+std::string comparable(const std::string& text)
+{
+    std::string result = trimmedName(text);
     std::transform(result.begin(), result.end(), result.begin(), lowerLetter);
     return result;
 }
@@ -185,16 +190,13 @@ void SortedComboBox::notify()
 void MorvaneDlg::FillPackageCombo()
 {
     packageCombo.ResetContent();
-    std::string names;
-    const int count = m_store.ListCurrentPackageNames(names);
-    std::string name;
-    for (int i = 0; i < count; ++i) {
+    // Each name as its file spells it, so that the package shown is the package written and
+    // deleted, whatever blanks or commas its name holds.
+    std::vector<std::string> names;
+    m_store.ListCurrentPackageNames(names);
+    for (const std::string& name : names) {
         // The only package is offered whatever the length of its name.
-        if (names.find(',') == std::string::npos) {
-            packageCombo.AddString(names);
-            break;
-        }
-        if (m_store.GetField(names, i, ',', name).size() <= ComboNameLimit)
+        if (names.size() == 1 || name.size() <= ComboNameLimit)
             packageCombo.AddString(name);
     }
 }
@@ -379,6 +381,11 @@ void MorvaneDlg::OnDeletePackage()
     if (!Ask(withArguments(restorable ? ConfirmDeletePackage : ConfirmDeleteUnrestorable, {name})))
         return;
     m_store.RemoveFromSelection(name);
+    // The selection reads names back without blanks at either end, so a name that has them
+    // stands there trimmed; it goes too unless another package bears the trimmed name.
+    if (const std::string trimmed = trimmedName(name);
+        trimmed != name && !platform::pathExists(m_store.CurrentPackagePath(trimmed)))
+        m_store.RemoveFromSelection(trimmed);
     m_store.DeleteCurrentPackage(name);
     EmptyLists();
     packageCombo.DeleteString(packageCombo.GetCurSel());

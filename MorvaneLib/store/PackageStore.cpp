@@ -206,6 +206,11 @@ int PackageStore::ListCurrentPackageNames(std::string& list) const
     return static_cast<int>(packages.size());
 }
 
+bool PackageStore::ListCurrentPackageNames(std::vector<std::string>& names) const
+{
+    return currentPackageNames(*this, names);
+}
+
 void PackageStore::PrepareCurrentCopies() const
 {
     std::vector<std::string> names;
@@ -292,6 +297,10 @@ void PackageStore::ClearSelection() const
 void PackageStore::RemoveFromSelection(const std::string& name) const
 {
     const std::string file = CurrentSettingsPath();
+    // Clearing would create the file, and a settings file without settings makes the next run
+    // ask for a machine ID instead of restoring the defaults.
+    if (!platform::pathExists(file))
+        return;
     std::string list;
     int count = 0;
     ReadSelection(file, list, count);

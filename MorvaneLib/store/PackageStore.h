@@ -84,6 +84,10 @@ public:
     // (untouched when the folder cannot be listed).
     int ListCurrentPackages(std::string& list) const;
     int ListCurrentPackageNames(std::string& list) const;
+    // The same names one by one, exactly as their files spell them (blanks at either end and
+    // commas included, which the joined lists cannot carry); false when the folder cannot be
+    // listed.
+    bool ListCurrentPackageNames(std::vector<std::string>& names) const;
 
     // Writers and copiers.
 
@@ -100,7 +104,8 @@ public:
     void DeleteCurrentPackage(const std::string& name) const;
     // Cuts the current settings file off at "[SELECT PACKAGE]".
     void ClearSelection() const;
-    // Rewrites the selection without the name, renumbered from 0.
+    // Rewrites the selection without the name, renumbered from 0. Without a current settings
+    // file there is no selection, and nothing is written.
     void RemoveFromSelection(const std::string& name) const;
 
     // Shared utilities.

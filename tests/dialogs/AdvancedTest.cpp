@@ -26,7 +26,7 @@ constexpr char NoMachineId[] =
     " A Unique Machine ID has not been defined and files cannot be collected.\n\n Do you want to continue?";
 constexpr char InvalidRegistryPath[] = "Missing or invalid value in Registry Path";
 constexpr char InvalidUserDefined[] = "Missing or invalid value in User Defined field.";
-constexpr char SlashTyped[] = "Invalid character '/' in File Format field.";
+constexpr char SlashTyped[] = "Invalid character '/' in User Defined field.";
 constexpr char MissingPassword[] = "Missing or invalid value in ZIP Password field";
 constexpr char PathTooLong[] = "The path is too long.";
 
@@ -227,7 +227,8 @@ TEST(Advanced, EachCaseShowsAndWritesWhatItShould)
              EXPECT_EQ(d.screen.controlText(Advanced::UserDefined), "a/b");
              d.dialog.OnOK();
          },
-         {SlashTyped, SlashTyped, InvalidUserDefined}, std::nullopt, {}, true},
+         // Pointed out once, when the slash is typed, not again with the b after it.
+         {SlashTyped, InvalidUserDefined}, std::nullopt, {}, true},
         {"a save leaves one source only", everySource,
          [](SettingsDialog& d) {
              d.clickSource(Advanced::ComputerNameSource, Advanced::IdSource::ComputerName);
@@ -407,7 +408,7 @@ TEST(Advanced, TheRegistryBrowserFillsTheRegistryField)
 TEST(Advanced, AForbiddenCharacterLoadedIntoTheUserDefinedIdIsShownAtOnce)
 {
     SettingsDialog d("FTP Path=ftp.example\r\nComputer Name=NULL\r\nRegistry Field=NULL\r\nUser Defined=PC:7\r\n");
-    EXPECT_EQ(d.boxes.texts(), std::vector<std::string>{"Invalid character ':' in File Format field."});
+    EXPECT_EQ(d.boxes.texts(), std::vector<std::string>{"Invalid character ':' in User Defined field."});
     EXPECT_EQ(d.dialog.modified, 0);
 }
 

@@ -150,7 +150,7 @@ TEST(MachineId, EachCaseShowsAndWritesWhatItShould)
              d.type(MachineId::UserDefined, "PC*", &MachineId::OnUserDefinedChanged);
              d.dialog.OnOK();
          },
-         {"Invalid character '*' in File Format field.", InvalidUserDefined}, std::nullopt, ""},
+         {"Invalid character '*' in User Defined field.", InvalidUserDefined}, std::nullopt, ""},
         {"a save answered No",
          [](MachineIdDialog& d) {
              d.clickSource(MachineId::ComputerNameSource, Source::ComputerName);

@@ -54,9 +54,9 @@ TEST_F(NewPackageTest, TypingACharacterNamesMayNotHoldIsPointedOutAtOnce)
     const Case cases[] = {
         {"Lo", nullptr},
         {"", nullptr},
-        {"a:b", "Invalid character ':' in File Format field."},
-        {"a*", "Invalid character '*' in File Format field."},
-        {"a/b>", "Invalid character '>' in File Format field."},
+        {"a:b", "Invalid character ':' in Package Name field."},
+        {"a*", "Invalid character '*' in Package Name field."},
+        {"a/b>", "Invalid character '>' in Package Name field."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -82,7 +82,7 @@ TEST_F(NewPackageTest, OkRefusesAnEmptyNameABadCharacterAndAnExistingPackageInTh
     };
     const Case cases[] = {
         {"", "Missing or invalid value in the Package Name field."},
-        {"a:b", "Invalid character ':' in File Format field."},
+        {"a:b", "Invalid character ':' in Package Name field."},
         {"Logs", "Package 'Logs' already exists."},
         {"LOGS", "Package 'LOGS' already exists."},
     };
@@ -114,4 +114,54 @@ TEST_F(NewPackageTest, CancelEndsAtOnceWithoutAName)
     EXPECT_EQ(screen.endResult, CancelAnswer);
     EXPECT_EQ(dialog.resultName, "");
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(NewPackageTest, ACharacterIsPointedOutOnceWhileItStaysAndAgainWhenTypedAgain)
+{
+    struct Keystroke {
+        const char* text;
+        const char* message;
+    };
+    const Keystroke keystrokes[] = {
+        {"a", nullptr},
+        {"a:", "Invalid character ':' in Package Name field."},
+        {"a:b", nullptr},
+        {"a:b:", nullptr},
+        {"a:b:/", "Invalid character '/' in Package Name field."},
+        {"ab", nullptr},
+        {"a:b", "Invalid character ':' in Package Name field."},
+        // Pasted together: the one the check names, once.
+        {"a:b<>?", "Invalid character '>' in Package Name field."},
+        {"a:b<>?c", nullptr},
+    };
+    for (const Keystroke& keystroke : keystrokes) {
+        SCOPED_TRACE(keystroke.text);
+        boxes.clear();
+        type(keystroke.text);
+        EXPECT_EQ(boxes.texts(),
+                  keystroke.message ? std::vector<std::string>{keystroke.message} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(NewPackageTest, OkTakesTheNameWithoutBlanksAtEitherEndBeforeAnyCheck)
+{
+    struct Case {
+        const char* typed;
+        const char* message; // nullptr: accepted
+        const char* result;
+    };
+    const Case cases[] = {
+        {"   ", "Missing or invalid value in the Package Name field.", ""},
+        {" Logs ", "Package 'Logs' already exists.", ""},
+        {"\tSpaced  ", nullptr, "Spaced"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.clear();
+        screen.setControlText(NewPackage::PackageNameField, c.typed);
+        dialog.OnOK();
+        EXPECT_EQ(boxes.texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        EXPECT_EQ(dialog.resultName, c.result);
+        EXPECT_EQ(screen.endResult.has_value(), c.message == nullptr);
+    }
 }

@@ -141,7 +141,7 @@ TEST_F(PackageViewsTest, TheNewPackageNameTakesAtMost25BytesAndPointsOutBadChara
     const int result = view.run();
 
     EXPECT_EQ(view.windowTitle(), "New Package");
-    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Invalid character ':' in File Format field."}));
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Invalid character ':' in Package Name field."}));
     EXPECT_EQ(afterLongTyping, QString(25, QLatin1Char('x')));
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(logic.resultName, QString(12, QChar(0x00E9)).toStdString());

@@ -180,6 +180,22 @@ TEST_F(PackageStoreTest, ListingWithoutPackagesOrFolder)
     EXPECT_EQ(commas, "");
 }
 
+TEST_F(PackageStoreTest, ListsNamesOneByOneAsTheirFilesSpellThem)
+{
+    write("Current_Package_ Spaced .ini", "");
+    write("current_package_a,b.ini", "");
+    write("package_Default.ini", "");
+    std::vector<std::string> names = {"untouched"};
+    ASSERT_TRUE(store.ListCurrentPackageNames(names));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{" Spaced ", "a,b"}));
+
+    fs::remove_all(folder.path() / Store);
+    names = {"untouched"};
+    EXPECT_FALSE(store.ListCurrentPackageNames(names));
+    EXPECT_EQ(names, (std::vector<std::string>{"untouched"}));
+}
+
 TEST_F(PackageStoreTest, PrepareCurrentCopiesOnAFirstStartCopiesTheDefaultsWritable)
 {
     write("Morvane.ini", "[CONFIGURATION]\r\nComputer Name=1\r\n");
@@ -385,6 +401,13 @@ TEST_F(PackageStoreTest, RemovesOneNameFromTheSelectionAndRenumbers)
         store.RemoveFromSelection(c.removed);
         EXPECT_EQ(read("Current_Morvane.ini"), head + "\r\n" + c.result);
     }
+}
+
+TEST_F(PackageStoreTest, RemovingFromTheSelectionWithoutSettingsWritesNothing)
+{
+    write("package_Lab.ini", "");
+    store.RemoveFromSelection("Temporary");
+    EXPECT_EQ(storeNames(), (std::vector<std::string>{"package_Lab.ini"}));
 }
 
 TEST_F(PackageStoreTest, RewritesNeverLeaveAStoreFileDamaged)
