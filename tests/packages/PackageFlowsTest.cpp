@@ -188,8 +188,8 @@ TEST_F(PackageFlowsTest, ANewPackageNamedWithBlanksAroundItIsOnePackageFromCreat
     nextNewPackageDialog("  Spaced  ");
     window.OnNewPackage();
     EXPECT_TRUE(boxes.texts().empty());
-    EXPECT_EQ(storeNames(), (std::vector<std::string>{"Current_Morvane.ini", "Current_package_Morvane.ini",
-                                                      "Current_Package_Spaced.ini", "Morvane.ini",
+    EXPECT_EQ(storeNames(), (std::vector<std::string>{"Current_Morvane.ini", "Current_Package_Spaced.ini",
+                                                      "Current_package_Morvane.ini", "Morvane.ini",
                                                       "package_Morvane.ini"}));
     EXPECT_EQ(window.packageCombo.GetWindowText(), "Spaced");
     EXPECT_EQ(selection(), "Morvane*Spaced*");
