@@ -199,3 +199,31 @@ TEST_F(MorvaneDlgViewTest, CollectRunsTheLibraryToTheArchiveAndTheWindowCloses)
             archives.push_back(entry.path());
     EXPECT_EQ(archives.size(), 1u);
 }
+
+TEST_F(MorvaneDlgViewTest, AStartWithAnEmptyStoreWritesNoSettingsAndTheRunReportsThemMissing)
+{
+    std::filesystem::remove_all(folder.path() / "Morvane Package");
+    std::filesystem::create_directory(folder.path() / "Morvane Package");
+    MorvaneDlg window(store, &boxes);
+    MorvaneDlgView view(window);
+    std::vector<std::string> storeAfterStart;
+    SeenBox noPackages;
+    SeenBox failure;
+
+    run(view, [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "Morvane Package"))
+            storeAfterStart.push_back(entry.path().filename().string());
+        pressInNextBox(QMessageBox::Yes, noPackages);
+        QTest::mouseClick(button(view, MorvaneDlg::CollectButton), Qt::LeftButton);
+        pressInNextBox(QMessageBox::Ok, failure);
+        QTRY_VERIFY(failure.pressed);
+        QTRY_VERIFY(button(view, MorvaneDlg::CollectButton)->isEnabled());
+        QTest::keyClick(&view, Qt::Key_Escape);
+    });
+
+    EXPECT_EQ(storeAfterStart, std::vector<std::string>{});
+    EXPECT_EQ(noPackages.text, "No packages are selected.\nDo you want to continue?");
+    EXPECT_EQ(failure.caption, "Error");
+    EXPECT_EQ(failure.text, "Missing or invalid File config.");
+    EXPECT_FALSE(folder.exists("Morvane Package/Current_Morvane.ini"));
+}
