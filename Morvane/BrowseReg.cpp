@@ -31,7 +31,7 @@ BrowseReg::BrowseReg(PackageStore& store, MessageBoxService* messages, int value
 void BrowseReg::OnInitDialog()
 {
     WaitCursor wait(screen());
-    screen().setTitle(Caption);
+    screen().setTitle(valueMode ? ValueCaption : KeyCaption);
     screen().showControl(ValueList, false);
     screen().showControl(SplitterButton, false);
     m_items.clear();

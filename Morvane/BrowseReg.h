@@ -28,7 +28,9 @@ public:
     // The images of the tree.
     enum Image : int { ClosedFolder = 0, OpenFolder = 1, Computer = 2, TextValue = 3, BinaryValue = 4 };
 
-    static constexpr const char* Caption = "Dialog";
+    // The captions name what the browser picks.
+    static constexpr const char* KeyCaption = "Select Registry Key";
+    static constexpr const char* ValueCaption = "Select Registry Value";
     static constexpr const char* TopItemText = "My Computer";
 
     struct TreeItem {

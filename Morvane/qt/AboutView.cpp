@@ -1,5 +1,6 @@
 #include "AboutView.h"
 
+#include "DialogViews.h"
 #include "MessageBoxService.h"
 
 #include <QDialogButtonBox>
@@ -14,6 +15,7 @@ AboutView::AboutView(AboutDlg& logic, QWidget* parent) : QDialog(parent), m_logi
     layout->addWidget(new QLabel(tr("Collects the data needed to analyse a problem on this machine.")));
     auto* version = new QLineEdit;
     version->setReadOnly(true);
+    version->setAccessibleName(tr("Version"));
     layout->addWidget(version);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     layout->addWidget(buttons);
@@ -31,6 +33,7 @@ AboutView::~AboutView()
 int AboutView::run()
 {
     m_logic.OnInitDialog();
+    FocusFirstEditableControl(*this);
     const int result = exec();
     return result == QDialog::Rejected ? MessageAnswer(MessageButton::Cancel) : result;
 }

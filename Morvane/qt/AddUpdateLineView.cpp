@@ -1,11 +1,16 @@
 #include "AddUpdateLineView.h"
 
+#include "DialogViews.h"
+#include "PathField.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,25 +28,44 @@ AddUpdateLineView::AddUpdateLineView(AddUpdateLine& logic, QWidget* parent)
 {
     m_frame = placed(new QGroupBox(this), 8, 4, 464, 150);
 
-    auto* folderLabel = placed(new QLabel(tr("Folder:"), this), 16, 24, 140, 22);
-    auto* folder = placed(new QLineEdit(this), 160, 24, 256, 22);
-    folder->setReadOnly(true);
+    // The fields start where the widest label of the mode ends.
+    auto* folderLabel = new QLabel(tr("Folder:"), this);
+    auto* formatLabel = new QLabel(tr("File Format ('xxx.type'):"), this);
+    auto* numberLabel = new QLabel(tr("Number of Files:"), this);
+    const int labelWidth = std::max({folderLabel->sizeHint().width(), formatLabel->sizeHint().width(),
+                                     numberLabel->sizeHint().width()});
+    const int fieldLeft = 16 + labelWidth + 8;
+    placed(folderLabel, 16, 24, labelWidth, 22);
+    auto* folder = placed(new PathField(this), fieldLeft, 24, 416 - fieldLeft, 22);
+    folder->setAccessibleName(tr("Folder"));
     auto* browseFolder = placed(new QPushButton(tr("..."), this), 424, 24, 36, 22);
-    auto* formatLabel = placed(new QLabel(tr("File Format ('xxx.type'):"), this), 16, 54, 140, 22);
-    auto* format = placed(new QLineEdit(this), 160, 54, 160, 22);
-    auto* formatButton = placed(new QPushButton(tr("..."), this), 324, 54, 36, 22);
-    auto* numberLabel = placed(new QLabel(tr("Number of Files:"), this), 16, 84, 140, 22);
-    auto* number = placed(new QComboBox(this), 160, 84, 70, 22);
+    browseFolder->setAccessibleName(tr("Browse for the Folder"));
+    placed(formatLabel, 16, 54, labelWidth, 22);
+    auto* format = placed(new QLineEdit(this), fieldLeft, 54, 160, 22);
+    format->setAccessibleName(tr("File Format"));
+    auto* formatButton = placed(new QPushButton(tr("..."), this), fieldLeft + 164, 54, 36, 22);
+    formatButton->setAccessibleName(tr("Browse for the File Format"));
+    placed(numberLabel, 16, 84, labelWidth, 22);
+    auto* number = placed(new QComboBox(this), fieldLeft, 84, 70, 22);
+    number->setAccessibleName(tr("Number of Files"));
     for (const std::string& item : AddUpdateLine::NumberOfFilesItems())
         number->addItem(QString::fromStdString(item));
     number->setMaxVisibleItems(AddUpdateLine::MaximumNumberOfFiles);
-    auto* recursive = placed(new QCheckBox(tr("Recursive"), this), 160, 114, 120, 22);
+    auto* recursive = placed(new QCheckBox(tr("Recursive"), this), fieldLeft, 114, 120, 22);
+    folderLabel->setBuddy(folder);
+    formatLabel->setBuddy(format);
+    numberLabel->setBuddy(number);
     auto* ok = placed(new QPushButton(tr("OK"), this), 300, 164, 80, 26);
     auto* cancel = placed(new QPushButton(tr("Cancel"), this), 388, 164, 80, 26);
 
-    auto* pathLabel = placed(new QLabel(tr("Registry Path:"), this), 16, 24, 100, 22);
-    auto* path = placed(new QLineEdit(this), 120, 24, 296, 22);
+    auto* pathLabel = new QLabel(tr("Registry Path:"), this);
+    const int pathLeft = 16 + pathLabel->sizeHint().width() + 8;
+    placed(pathLabel, 16, 24, pathLeft - 24, 22);
+    auto* path = placed(new QLineEdit(this), pathLeft, 24, 416 - pathLeft, 22);
+    path->setAccessibleName(tr("Registry Path"));
+    pathLabel->setBuddy(path);
     auto* browseRegistry = placed(new QPushButton(tr("..."), this), 424, 24, 36, 22);
+    browseRegistry->setAccessibleName(tr("Browse the Registry"));
     auto* registryOk = placed(new QPushButton(tr("OK"), this), 300, 80, 80, 26);
     auto* registryCancel = placed(new QPushButton(tr("Cancel"), this), 388, 80, 80, 26);
 
@@ -86,6 +110,7 @@ int AddUpdateLineView::run()
     if (auto* button = qobject_cast<QPushButton*>(m_screen.control(ok)))
         button->setDefault(true);
     m_logic.OnInitDialog();
+    FocusFirstEditableControl(*this);
     const int result = exec();
     return result == QDialog::Rejected ? MessageAnswer(MessageButton::Cancel) : result;
 }

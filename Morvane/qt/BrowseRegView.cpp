@@ -1,5 +1,8 @@
 #include "BrowseRegView.h"
 
+#include "DialogViews.h"
+#include "PathField.h"
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -102,8 +105,9 @@ BrowseRegView::BrowseRegView(BrowseReg& logic, QWidget* parent) : QDialog(parent
     m_tree->setAllColumnsShowFocus(true);
     m_tree->setMouseTracking(true);
     m_tree->setIconSize(QSize(ImageSize, ImageSize));
-    auto* path = new QLineEdit;
-    path->setReadOnly(true);
+    m_tree->setAccessibleName(tr("Registry"));
+    auto* path = new PathField;
+    path->setAccessibleName(tr("Registry Path"));
     auto* values = new QListWidget;
     values->hide();
     auto* splitter = new QPushButton(tr("Splitter"));
@@ -130,10 +134,13 @@ BrowseRegView::BrowseRegView(BrowseReg& logic, QWidget* parent) : QDialog(parent
     m_screen.addControl(BrowseReg::OkButton, ok);
     m_screen.addControl(BrowseReg::CancelButton, cancel);
 
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
-        if (!current)
+    // The selection, not the current item: the tree makes its first item current when it takes
+    // the focus, and the browser opens with nothing selected.
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+        if (selected.isEmpty())
             return;
-        const int item = current->data(0, ItemRole).toInt();
+        const int item = selected.first()->data(0, ItemRole).toInt();
         m_logic.OnSelChanged(item);
         showItems(item);
     });
@@ -152,6 +159,7 @@ int BrowseRegView::run()
 {
     m_logic.OnInitDialog();
     showItems(-1);
+    FocusFirstEditableControl(*this);
     const int result = exec();
     return result == QDialog::Rejected ? MessageAnswer(MessageButton::Cancel) : result;
 }

@@ -1,5 +1,7 @@
 #include "FolderDialogView.h"
 
+#include "DialogViews.h"
+
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,10 +21,12 @@ FolderDialogView::FolderDialogView(CFolderDialog& logic, QWidget* parent)
     m_tree = new QTreeView;
     m_tree->setModel(m_model);
     m_tree->setHeaderHidden(true);
+    m_tree->setAccessibleName(tr("Folders"));
     for (int column = 1; column < m_model->columnCount(); ++column)
         m_tree->hideColumn(column);
 
     auto* status = new QLabel;
+    status->setAccessibleName(tr("Status"));
     status->setVisible(logic.showsStatusText());
     auto* ok = new QPushButton(tr("OK"));
     ok->setDefault(true);
@@ -44,6 +48,14 @@ FolderDialogView::FolderDialogView(CFolderDialog& logic, QWidget* parent)
 
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { m_logic.OnSelChanged(selectedPath().toStdString()); });
+    // Folders are listed in the background, and each folder listed moves the rows below it:
+    // the folder selected at the start is brought back into view until the user moves on.
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        if (m_shownPath.isEmpty() || selectedPath() != m_shownPath)
+            return;
+        if (m_shownPath == loaded || m_shownPath.startsWith(loaded.endsWith(u'/') ? loaded : loaded + u'/'))
+            m_tree->scrollTo(m_tree->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
     connect(ok, &QPushButton::clicked, this, [this] { done(m_logic.OnChosen(selectedPath().toStdString())); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(CFolderDialog::Cancelled); });
     m_screen.onEnd = [this](int result) { done(result); };
@@ -60,6 +72,7 @@ int FolderDialogView::run()
     m_logic.OnInitialized();
     if (!m_tree->currentIndex().isValid())
         m_logic.OnSelChanged({});
+    FocusFirstEditableControl(*this);
     const int result = exec();
     return result == QDialog::Rejected ? CFolderDialog::Cancelled : result;
 }
@@ -76,7 +89,8 @@ void FolderDialogView::selectPath(const QString& path)
     if (!index.isValid())
         return;
     m_tree->setCurrentIndex(index);
-    m_tree->scrollTo(index);
+    m_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    m_shownPath = m_model->filePath(index);
 }
 
 std::string FolderDialogView::BrowserScreen::controlText(int id) const

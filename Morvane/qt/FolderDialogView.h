@@ -45,4 +45,6 @@ private:
     BrowserScreen m_screen;
     QFileSystemModel* m_model = nullptr;
     QTreeView* m_tree = nullptr;
+    // The folder selected by selectPath, kept in view while the model lists its ancestors.
+    QString m_shownPath;
 };

@@ -5,9 +5,11 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -157,9 +159,11 @@ public:
                 }
             }
             const QRect textRect(left, rect.top(), std::max(0, rect.right() + 1 - TextMargin - left), rect.height());
+            // Cut in the middle, so that both ends of a path stay in sight; the whole text is
+            // the cell's tooltip.
             painter->drawText(textRect,
                               toQtAlignment(list.DrawingAlignment(column)) | Qt::AlignVCenter | Qt::TextSingleLine,
-                              painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+                              painter->fontMetrics().elidedText(text, Qt::ElideMiddle, textRect.width()));
         }
         painter->restore();
     }
@@ -228,6 +232,98 @@ QRect ListCtrlPackageView::cellRect(int row, int column) const
     return visualRect(m_model->index(row, column));
 }
 
+bool ListCtrlPackageView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const CellData* cell = index.isValid() ? m_list.GetCellData(index.row(), index.column()) : nullptr;
+        if (cell && cell->tooltipText.empty()) {
+            const QString text = QString::fromStdString(m_list.GetItemText(index.row(), index.column()));
+            if (textWidth(index.row(), index.column()) > header()->sectionSize(index.column()))
+                QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+            else
+                QToolTip::hideText();
+            return true;
+        }
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+void ListCtrlPackageView::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    fitColumns();
+}
+
+int ListCtrlPackageView::textWidth(int row, int column) const
+{
+    const QString text = QString::fromStdString(m_list.GetItemText(row, column));
+    const int advance = text.isEmpty() ? 0 : fontMetrics().horizontalAdvance(text) + TextMargin;
+    const CellData* cell = m_list.GetCellData(row, column);
+    if (cell && cell->checkState >= 0) {
+        const int height = std::max(rowHeight(model()->index(row, column)), fontMetrics().height() + 4);
+        const CellRect box = ListCtrlPackage::CheckboxRect({0, 0, 0, height}, !text.isEmpty());
+        return text.isEmpty() ? box.width() + 2 * TextMargin : ListCtrlPackage::CheckboxTextLeft(box) + advance;
+    }
+    const QPixmap* picture = cell ? image(cell->image) : nullptr;
+    return 2 * TextMargin + advance + (picture ? picture->width() + TextMargin : 0);
+}
+
+std::vector<int> ListCtrlPackageView::naturalColumnWidths() const
+{
+    const int columns = m_list.GetColumnCount();
+    const int headerMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header()) + 4;
+    std::vector<int> widths(static_cast<std::size_t>(columns), 0);
+    for (int column = 0; column < columns; ++column) {
+        // A column the list gives no width stays out of sight.
+        const int described = m_list.GetColumnWidth(column);
+        if (described <= 0)
+            continue;
+        int width = std::max(described, header()->fontMetrics().horizontalAdvance(
+                                            QString::fromStdString(m_list.GetColumnHeading(column))) + headerMargin);
+        for (int row = 0; row < m_list.GetItemCount(); ++row)
+            width = std::max(width, textWidth(row, column));
+        widths[static_cast<std::size_t>(column)] = width;
+    }
+    return widths;
+}
+
+int ListCtrlPackageView::naturalWidth() const
+{
+    const std::vector<int> widths = naturalColumnWidths();
+    int total = 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    for (int width : widths)
+        total += width;
+    return total;
+}
+
+// Each column is as wide as the list describes it, its heading and its cells need; when they
+// do not all fit, the column described widest gives way, and its cells show their ends.
+void ListCtrlPackageView::fitColumns()
+{
+    std::vector<int> widths = naturalColumnWidths();
+    if (widths.empty())
+        return;
+    int widest = 0;
+    int total = 0;
+    for (int column = 0; column < static_cast<int>(widths.size()); ++column) {
+        total += widths[static_cast<std::size_t>(column)];
+        if (m_list.GetColumnWidth(column) > m_list.GetColumnWidth(widest))
+            widest = column;
+    }
+    const int available = width() - 2 * frameWidth() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    int& giving = widths[static_cast<std::size_t>(widest)];
+    if (total > available) {
+        const int heading = header()->fontMetrics().horizontalAdvance(
+                                QString::fromStdString(m_list.GetColumnHeading(widest))) +
+                            2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header()) + 4;
+        giving = std::max(heading, giving - (total - available));
+    }
+    for (int column = 0; column < static_cast<int>(widths.size()); ++column)
+        header()->resizeSection(column, widths[static_cast<std::size_t>(column)]);
+}
+
 void ListCtrlPackageView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
@@ -268,6 +364,7 @@ void ListCtrlPackageView::changeEvent(QEvent* event)
 void ListCtrlPackageView::cellChanged(int row, int column)
 {
     m_model->refreshCell(row, column);
+    fitColumns();
 }
 
 void ListCtrlPackageView::tableChanged()
@@ -303,12 +400,7 @@ void ListCtrlPackageView::applyColumns()
 {
     setSelectionBehavior(m_list.fullRowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     setAllColumnsShowFocus(m_list.fullRowSelect);
-    const int columns = m_list.GetColumnCount();
-    if (columns == m_appliedColumns)
-        return;
-    for (int column = 0; column < columns; ++column)
-        header()->resizeSection(column, m_list.GetColumnWidth(column));
-    m_appliedColumns = columns;
+    fitColumns();
 }
 
 int ListCtrlPackageView::rowAt(int y) const

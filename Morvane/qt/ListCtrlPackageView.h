@@ -49,12 +49,16 @@ public:
 
     // The rectangle of a cell in viewport coordinates; empty when there is no such cell.
     QRect cellRect(int row, int column) const;
+    // The width the list needs to show every column whole.
+    int naturalWidth() const;
 
 signals:
     // The same notification as a signal, after the parent has had it.
     void checkboxToggled(int row, int column);
 
 protected:
+    bool viewportEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -66,10 +70,14 @@ private:
 
     void takeSystemColours();
     void applyColumns();
+    void fitColumns();
+    // What a cell's text, image or check box needs, and each column's width by fitColumns' rule
+    // before any column gives way.
+    int textWidth(int row, int column) const;
+    std::vector<int> naturalColumnWidths() const;
     int rowAt(int y) const;
 
     ListCtrlPackage& m_list;
     std::unique_ptr<ListCtrlPackageItemModel> m_model;
     std::vector<QPixmap> m_images;
-    int m_appliedColumns = 0;
 };

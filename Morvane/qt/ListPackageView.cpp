@@ -1,9 +1,14 @@
 #include "ListPackageView.h"
 
+#include "DialogViews.h"
+
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 ListPackageView::ListPackageView(ListPackage& logic, QWidget* parent)
     : QDialog(parent), m_logic(logic), m_screen(*this)
@@ -12,6 +17,7 @@ ListPackageView::ListPackageView(ListPackage& logic, QWidget* parent)
     // The list's check-box notifications go to the dialog, which leaves them alone.
     m_list = new ListCtrlPackageView(m_logic.list, this);
     m_list->setMinimumSize(240, 260);
+    m_list->setAccessibleName(tr("Packages"));
     m_list->viewport()->installEventFilter(this);
     layout->addWidget(m_list);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -34,6 +40,12 @@ ListPackageView::~ListPackageView()
 int ListPackageView::run()
 {
     m_logic.OnInitDialog();
+    FocusFirstEditableControl(*this);
+    // Wide enough for the names listed, and for names of 25 characters in the last column.
+    const int names = m_list->naturalWidth() +
+                      std::max(0, fontMetrics().averageCharWidth() * 25 -
+                                      m_list->header()->sectionSize(m_list->header()->count() - 1));
+    m_list->setMinimumWidth(std::max({m_list->minimumWidth(), m_list->naturalWidth(), names}));
     return exec();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,16 +14,22 @@ void addMachineIdSourceControls(QGroupBox& group, const QString& registryCaption
     auto* registryEntry = new QRadioButton(registryCaption);
     auto* userDefined = new QRadioButton(QObject::tr("User Defined"));
     auto* registryField = new QLineEdit;
+    registryField->setAccessibleName(QObject::tr("Registry Path"));
     auto* browseRegistry = new QPushButton(QObject::tr("..."));
     browseRegistry->setFixedWidth(28);
+    browseRegistry->setAccessibleName(QObject::tr("Browse the Registry"));
     auto* userDefinedField = new QLineEdit;
+    userDefinedField->setAccessibleName(QObject::tr("User Defined"));
 
     auto* layout = new QGridLayout(&group);
     layout->addWidget(computerName, 0, 0);
     layout->addWidget(registryEntry, 0, 1);
     layout->addWidget(userDefined, 0, 2);
-    layout->addWidget(registryField, 1, 0, 1, 2);
-    layout->addWidget(browseRegistry, 1, 2, Qt::AlignLeft);
+    // The path spans the row up to its browse button.
+    auto* registryRow = new QHBoxLayout;
+    registryRow->addWidget(registryField, 1);
+    registryRow->addWidget(browseRegistry);
+    layout->addLayout(registryRow, 1, 0, 1, 3);
     layout->addWidget(userDefinedField, 2, 0, 1, 3);
 
     screen.addControl(MachineIdSource::ComputerNameSource, computerName);

@@ -1,5 +1,7 @@
 #include "MachineIdSourceView.h"
 
+#include "DialogViews.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -39,6 +41,7 @@ QHBoxLayout* MachineIdSourceView::addOkCancelButtons()
 int MachineIdSourceView::run()
 {
     m_source.OnInitDialog();
+    FocusFirstEditableControl(*this);
     const int result = exec();
     return result == QDialog::Rejected ? MessageAnswer(MessageButton::Cancel) : result;
 }

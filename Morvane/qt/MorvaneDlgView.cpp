@@ -1,5 +1,7 @@
 #include "MorvaneDlgView.h"
 
+#include "DialogViews.h"
+
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -10,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTimeEdit>
 #include <QToolButton>
 
@@ -28,18 +31,24 @@ MorvaneDlgView::MorvaneDlgView(MorvaneDlg& logic, QWidget* parent)
     auto* menuButton = new QToolButton(this);
     menuButton->setText(QStringLiteral("?"));
     menuButton->setToolTip(tr("Window menu"));
+    menuButton->setAccessibleName(tr("Window menu"));
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setGeometry(476, 8, 24, 22);
     m_menu = new QMenu(menuButton);
     menuButton->setMenu(m_menu);
 
-    (new QLabel(tr("Date and Time of Problem:"), this))->setGeometry(10, 40, 160, 22);
+    auto* dateLabel = new QLabel(tr("Date and Time of Problem:"), this);
+    const int dateLeft = 10 + dateLabel->sizeHint().width() + 8;
+    dateLabel->setGeometry(10, 40, dateLeft - 18, 22);
     auto* date = new QDateEdit(this);
     date->setDisplayFormat(QStringLiteral("M/d/yyyy"));
-    date->setGeometry(170, 40, 110, 22);
+    date->setGeometry(dateLeft, 40, 110, 22);
+    date->setAccessibleName(tr("Date of Problem"));
+    dateLabel->setBuddy(date);
     auto* time = new QTimeEdit(this);
     time->setDisplayFormat(QStringLiteral("h:mm:ss AP"));
-    time->setGeometry(290, 40, 110, 22);
+    time->setGeometry(dateLeft + 118, 40, 110, 22);
+    time->setAccessibleName(tr("Time of Problem"));
     auto* now = new QDateTimeEdit(this);
     now->hide();
 
@@ -48,13 +57,20 @@ MorvaneDlgView::MorvaneDlgView(MorvaneDlg& logic, QWidget* parent)
     auto* description = new QPlainTextEdit(this);
     description->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     description->setGeometry(10, 86, 488, 60);
+    description->setAccessibleName(tr("Problem Description"));
+    // One paragraph: Tab moves on to Collect, and no key puts a tab character into the text.
+    description->setTabChangesFocus(true);
+    description->installEventFilter(this);
+    descriptionLabel->setBuddy(description);
 
     auto* status = new QLabel(this);
     status->setGeometry(10, 150, 488, 18);
+    status->setAccessibleName(tr("Status"));
     auto* progress = new QProgressBar(this);
     progress->setRange(0, 100);
     progress->setTextVisible(false);
     progress->setGeometry(10, 170, 488, 14);
+    progress->setAccessibleName(tr("Progress"));
 
     auto* collect = new QPushButton(tr("&Collect"), this);
     collect->setGeometry(10, 190, 100, 24);
@@ -64,13 +80,14 @@ MorvaneDlgView::MorvaneDlgView(MorvaneDlg& logic, QWidget* parent)
     auto* inert = new QPushButton(this);
     inert->hide();
 
-    auto* panel = new QGroupBox(tr("Options"), this);
-    panel->setGeometry(10, 222, 488, 318);
-    auto* selectPackages = new QPushButton(tr("Select Packages ..."), panel);
+    m_panel = new QGroupBox(tr("Options"), this);
+    m_panel->setGeometry(10, 222, 488, 318);
+    // Made in the order of the tab walk, top to bottom.
+    m_packages = std::make_unique<PackageManagementView>(m_logic, m_screen, *m_panel);
+    auto* selectPackages = new QPushButton(tr("Select Packages ..."), m_panel);
     selectPackages->setGeometry(10, 282, 130, 24);
-    auto* settings = new QPushButton(tr("Settings ..."), panel);
+    auto* settings = new QPushButton(tr("Settings ..."), m_panel);
     settings->setGeometry(348, 282, 130, 24);
-    m_packages = std::make_unique<PackageManagementView>(m_logic, m_screen, *panel);
 
     m_screen.addControl(MorvaneDlg::DatePicker, date);
     m_screen.addControl(MorvaneDlg::TimePicker, time);
@@ -128,7 +145,27 @@ int MorvaneDlgView::exec()
         });
     m_running = true;
     show();
+    FocusFirstEditableControl(*this);
     return m_loop.exec();
+}
+
+void MorvaneDlgView::resizeEvent(QResizeEvent* event)
+{
+    // The collapsed window cuts the options panel off; hidden, its controls are out of reach of
+    // Tab and of their shortcuts as well as of the mouse.
+    m_panel->setVisible(m_panel->geometry().bottom() < event->size().height());
+    QWidget::resizeEvent(event);
+}
+
+bool MorvaneDlgView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Ctrl+Tab would put a tab character into the description.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QPlainTextEdit*>(watched)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && key->modifiers() & Qt::ControlModifier)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MorvaneDlgView::closeEvent(QCloseEvent* event)

@@ -33,6 +33,8 @@ public:
     QMenu* windowMenu() const { return m_menu; }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -42,6 +44,7 @@ private:
 
     MorvaneDlg& m_logic;
     MorvaneDlgScreen m_screen;
+    QWidget* m_panel = nullptr;
     std::unique_ptr<PackageManagementView> m_packages;
     QMenu* m_menu = nullptr;
     QEventLoop m_loop;

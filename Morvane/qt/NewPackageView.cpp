@@ -1,5 +1,7 @@
 #include "NewPackageView.h"
 
+#include "DialogViews.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,8 +32,11 @@ private:
 NewPackageView::NewPackageView(NewPackage& logic, QWidget* parent) : QDialog(parent), m_logic(logic), m_screen(*this)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tr("Package Name")));
+    auto* label = new QLabel(tr("Package Name"));
+    layout->addWidget(label);
     auto* name = new QLineEdit;
+    name->setAccessibleName(tr("Package Name"));
+    label->setBuddy(name);
     name->setValidator(new ByteLimit(NewPackage::NameLimit, name));
     name->setMinimumWidth(220);
     layout->addWidget(name);
@@ -56,6 +61,7 @@ NewPackageView::~NewPackageView()
 int NewPackageView::run()
 {
     m_logic.OnInitDialog();
+    FocusFirstEditableControl(*this);
     return exec();
 }
 

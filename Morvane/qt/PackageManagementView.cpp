@@ -1,6 +1,7 @@
 #include "PackageManagementView.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -61,35 +62,48 @@ void MorvaneDlgScreen::setControlValue(int id, int value)
 PackageManagementView::PackageManagementView(MorvaneDlg& logic, MorvaneDlgScreen& screen, QWidget& panel)
     : m_logic(logic)
 {
-    (new QLabel(QObject::tr("Select Package:"), &panel))->setGeometry(10, 22, 100, 22);
+    auto* comboLabel = new QLabel(QObject::tr("Select Package:"), &panel);
+    comboLabel->setGeometry(10, 22, 100, 22);
     m_combo = new QComboBox(&panel);
     m_combo->setGeometry(112, 22, 230, 22);
+    m_combo->setAccessibleName(QObject::tr("Select Package"));
+    comboLabel->setBuddy(m_combo);
     screen.addControl(MorvaneDlg::PackageCombo, m_combo);
 
-    const auto addButton = [&](int id, const char* caption, QRect geometry, std::function<void()> command) {
-        auto* button = new QPushButton(QObject::tr(caption), &panel);
-        button->setGeometry(geometry);
+    const auto addButton = [&](int id, const char* caption, QWidget* parent, std::function<void()> command) {
+        auto* button = new QPushButton(QObject::tr(caption), parent);
         QObject::connect(button, &QPushButton::clicked, button, std::move(command));
         screen.addControl(id, button);
         return button;
     };
-    addButton(MorvaneDlg::NewPackageButton, "&New Package", {10, 52, 114, 24}, [this] { m_logic.OnNewPackage(); });
-    addButton(MorvaneDlg::DeletePackageButton, "&Delete Package", {128, 52, 114, 24},
-              [this] { m_logic.OnDeletePackage(); });
-    addButton(MorvaneDlg::RestorePackagesButton, "Restore Packages", {246, 52, 114, 24},
-              [this] { m_logic.OnRestorePackages(); });
-    addButton(MorvaneDlg::TemporaryPackageButton, "Temporary Package", {364, 52, 114, 24},
-              [this] { m_logic.OnTemporaryPackage(); });
+    // The package commands share their row by the width each caption needs.
+    auto* packageRow = new QWidget(&panel);
+    packageRow->setGeometry(10, 52, 468, 24);
+    auto* packageLayout = new QHBoxLayout(packageRow);
+    packageLayout->setContentsMargins(0, 0, 0, 0);
+    packageLayout->setSpacing(4);
+    packageLayout->addWidget(
+        addButton(MorvaneDlg::NewPackageButton, "&New Package", packageRow, [this] { m_logic.OnNewPackage(); }));
+    // Alt+D is the row command Delete's.
+    packageLayout->addWidget(addButton(MorvaneDlg::DeletePackageButton, "Delete &Package", packageRow,
+                                       [this] { m_logic.OnDeletePackage(); }));
+    packageLayout->addWidget(addButton(MorvaneDlg::RestorePackagesButton, "Restore Packages", packageRow,
+                                       [this] { m_logic.OnRestorePackages(); }));
+    packageLayout->addWidget(addButton(MorvaneDlg::TemporaryPackageButton, "Temporary Package", packageRow,
+                                       [this] { m_logic.OnTemporaryPackage(); }));
 
     auto* tabs = new QTabBar(&panel);
     tabs->addTab(QString::fromUtf8(MorvaneDlg::FileListTab));
     tabs->addTab(QString::fromUtf8(MorvaneDlg::RegistryListTab));
     tabs->setExpanding(false);
     tabs->setGeometry(10, 84, 468, 24);
+    tabs->setAccessibleName(QObject::tr("Package Lists"));
     screen.addTabBar(MorvaneDlg::PackageTab, tabs);
 
     auto* files = new ListCtrlPackageView(logic.fileList, &panel);
+    files->setAccessibleName(QString::fromUtf8(MorvaneDlg::FileListTab));
     auto* registry = new ListCtrlPackageView(logic.registryList, &panel);
+    registry->setAccessibleName(QString::fromUtf8(MorvaneDlg::RegistryListTab));
     for (ListCtrlPackageView* list : {files, registry}) {
         list->setGeometry(10, 108, 468, 136);
         QObject::connect(list, &QAbstractItemView::doubleClicked, list, [this] { m_logic.OnUpdate(); });
@@ -97,14 +111,16 @@ PackageManagementView::PackageManagementView(MorvaneDlg& logic, MorvaneDlgScreen
     screen.addList(MorvaneDlg::FileList, files);
     screen.addList(MorvaneDlg::RegistryList, registry);
 
-    addButton(MorvaneDlg::AddButton, "&Add", {10, 250, 114, 24}, [this] { m_logic.OnAdd(); });
-    addButton(MorvaneDlg::DeleteButton, "&Delete", {128, 250, 114, 24}, [this] { m_logic.OnDelete(); });
-    addButton(MorvaneDlg::UpdateButton, "&Update", {246, 250, 114, 24}, [this] { m_logic.OnUpdate(); });
-    addButton(MorvaneDlg::RestoreListButton, "&Restore List", {364, 250, 114, 24},
-              [this] { m_logic.OnRestoreList(); });
-    addButton(MorvaneDlg::ResetButton, "&Reset Config and packages", {10, 250, 114, 24},
-              [this] { m_logic.OnReset(); })
-        ->hide();
+    addButton(MorvaneDlg::AddButton, "&Add", &panel, [this] { m_logic.OnAdd(); })->setGeometry(10, 250, 114, 24);
+    addButton(MorvaneDlg::DeleteButton, "&Delete", &panel, [this] { m_logic.OnDelete(); })
+        ->setGeometry(128, 250, 114, 24);
+    addButton(MorvaneDlg::UpdateButton, "&Update", &panel, [this] { m_logic.OnUpdate(); })
+        ->setGeometry(246, 250, 114, 24);
+    addButton(MorvaneDlg::RestoreListButton, "&Restore List", &panel, [this] { m_logic.OnRestoreList(); })
+        ->setGeometry(364, 250, 114, 24);
+    auto* reset = addButton(MorvaneDlg::ResetButton, "&Reset Config and packages", &panel, [this] { m_logic.OnReset(); });
+    reset->setGeometry(10, 250, 114, 24);
+    reset->hide();
 
     QObject::connect(m_combo, &QComboBox::activated, m_combo, [this](int index) {
         m_logic.packageCombo.SetCurSel(index);

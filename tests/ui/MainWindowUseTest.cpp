@@ -1,0 +1,230 @@
+// The main window used from the keyboard and through its accessibility interface, as a user or
+// a screen reader would, in both of its sizes.
+#include "ScriptedMessageBoxes.h"
+#include "qt/MorvaneDlgView.h"
+
+#include "WorkingFolder.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+QString accessibleName(QWidget* widget)
+{
+    QAccessibleInterface* face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+// The window started on a store with one package; boxes answer without being shown.
+class MainWindowUseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder.write("Morvane Package/Morvane.ini", "[CONFIGURATION]\r\nPerform FTP=0\r\n");
+        folder.write("Morvane Package/package_Logs.ini", "");
+    }
+
+    // Runs the window while the script acts on it, with the window active so that the keyboard
+    // reaches it; any dialog that opens meanwhile is noted and closed.
+    void run(std::function<void()> script)
+    {
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                dialogsOpened.push_back(modal->windowTitle());
+                modal->close();
+            }
+        });
+        closer.start(20);
+        QTimer::singleShot(0, &view, [this, script] {
+            view.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+            script();
+            view.close();
+        });
+        view.exec();
+    }
+
+    QPushButton* button(int id) { return qobject_cast<QPushButton*>(view.screen().control(id)); }
+
+    // The controls the focus visits from the one it is on, Tab after Tab, until it comes back;
+    // a control that keeps the focus over several presses (the sections of a date) counts once.
+    QStringList tabWalk()
+    {
+        QStringList visited;
+        QWidget* start = QApplication::focusWidget();
+        QWidget* current = start;
+        for (int press = 0; press < 100; ++press) {
+            if (visited.isEmpty() || visited.back() != accessibleName(current))
+                visited << accessibleName(current);
+            QTest::keyClick(current, Qt::Key_Tab);
+            current = QApplication::focusWidget();
+            if (current == start)
+                break;
+        }
+        return visited;
+    }
+
+    testsupport::WorkingFolder folder;
+    PackageStore store;
+    ScriptedMessageBoxes boxes;
+    MorvaneDlg window{store, &boxes,
+                      [](const std::string&, const std::string&, const std::string&, int) { return 100u; }};
+    MorvaneDlgView view{window};
+    QStringList dialogsOpened;
+};
+
+const QStringList CollapsedWalk = {"Date of Problem", "Time of Problem", "Problem Description",
+                                   "Collect",         "Options >>",      "Window menu"};
+
+} // namespace
+
+TEST_F(MainWindowUseTest, TabRunsTopToBottomInBothSizes)
+{
+    QStringList collapsed;
+    QStringList expanded;
+    QString firstFocus;
+    run([&] {
+        firstFocus = accessibleName(QApplication::focusWidget());
+        collapsed = tabWalk();
+        QTest::mouseClick(button(MorvaneDlg::OptionsButton), Qt::LeftButton);
+        view.screen().control(MorvaneDlg::DatePicker)->setFocus();
+        expanded = tabWalk();
+    });
+
+    EXPECT_EQ(firstFocus, "Date of Problem");
+    EXPECT_EQ(collapsed, CollapsedWalk);
+    EXPECT_EQ(expanded,
+              (QStringList{"Date of Problem", "Time of Problem", "Problem Description", "Collect", "Options <<",
+                           "Select Package", "New Package", "Delete Package", "Restore Packages", "Temporary Package",
+                           "Package Lists", "File List", "Add", "Delete", "Update", "Restore List",
+                           "Select Packages ...", "Settings ...", "Window menu"}));
+}
+
+TEST_F(MainWindowUseTest, TabLeavesTheDescriptionAndNoKeyPutsATabIntoIt)
+{
+    QString text;
+    QString focusAfterTab;
+    run([&] {
+        auto* description = qobject_cast<QPlainTextEdit*>(view.screen().control(MorvaneDlg::DescriptionEdit));
+        description->setFocus();
+        QTest::keyClicks(description, "disk full");
+        QTest::keyClick(description, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClick(description, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(description, Qt::Key_Tab);
+        focusAfterTab = accessibleName(QApplication::focusWidget());
+        text = description->toPlainText();
+    });
+    EXPECT_EQ(text, "disk full");
+    EXPECT_EQ(focusAfterTab, "Collect");
+}
+
+TEST_F(MainWindowUseTest, TheHiddenOptionsPanelIsOutOfReachOfTheKeyboard)
+{
+    const std::vector<int> panelButtons = {
+        MorvaneDlg::NewPackageButton, MorvaneDlg::DeletePackageButton, MorvaneDlg::RestorePackagesButton,
+        MorvaneDlg::TemporaryPackageButton, MorvaneDlg::AddButton, MorvaneDlg::DeleteButton,
+        MorvaneDlg::UpdateButton, MorvaneDlg::RestoreListButton, MorvaneDlg::SelectPackagesButton,
+        MorvaneDlg::SettingsButton};
+    std::vector<std::unique_ptr<QSignalSpy>> clicks;
+    for (int id : panelButtons)
+        clicks.push_back(std::make_unique<QSignalSpy>(button(id), &QAbstractButton::clicked));
+    QStringList walk;
+    int clicksWhileCollapsed = 0;
+    std::vector<std::string> boxesWhileCollapsed;
+    std::vector<std::string> boxesAfterExpanding;
+
+    run([&] {
+        for (char key : std::string("NDPARUS"))
+            QTest::keyClick(&view, static_cast<Qt::Key>(key), Qt::AltModifier);
+        walk = tabWalk();
+        for (const auto& spy : clicks)
+            clicksWhileCollapsed += static_cast<int>(spy->count());
+        boxesWhileCollapsed = boxes.texts();
+
+        // The same shortcut reaches the panel once it shows: Add without a package says so.
+        QTest::keyClick(&view, Qt::Key_O, Qt::AltModifier);
+        QTest::keyClick(&view, Qt::Key_A, Qt::AltModifier);
+        boxesAfterExpanding = boxes.texts();
+    });
+
+    EXPECT_EQ(clicksWhileCollapsed, 0);
+    EXPECT_EQ(boxesWhileCollapsed, std::vector<std::string>{});
+    EXPECT_EQ(dialogsOpened, QStringList{});
+    EXPECT_EQ(walk, CollapsedWalk);
+    EXPECT_EQ(boxesAfterExpanding,
+              std::vector<std::string>{"Missing or invalid value in the Package Name field."});
+}
+
+TEST_F(MainWindowUseTest, AltShortcutsAreUniqueAmongTheControlsShown)
+{
+    std::map<QKeySequence, QStringList> shortcuts;
+    run([&] {
+        QTest::mouseClick(button(MorvaneDlg::OptionsButton), Qt::LeftButton);
+        for (QAbstractButton* control : view.findChildren<QAbstractButton*>()) {
+            const QKeySequence mnemonic = QKeySequence::mnemonic(control->text());
+            if (control->isVisible() && !mnemonic.isEmpty())
+                shortcuts[mnemonic] << control->text();
+        }
+    });
+    EXPECT_EQ(shortcuts.size(), 8u);
+    for (const auto& [key, captions] : shortcuts)
+        EXPECT_EQ(captions.size(), 1) << key.toString().toStdString() << ": " << captions.join(", ").toStdString();
+}
+
+TEST_F(MainWindowUseTest, TheAccessibleTreeNamesEveryControl)
+{
+    std::map<QString, QAccessible::Role> named;
+    QStringList unnamed;
+    run([&] {
+        QTest::mouseClick(button(MorvaneDlg::OptionsButton), Qt::LeftButton);
+        std::function<void(QAccessibleInterface*)> visit = [&](QAccessibleInterface* face) {
+            for (int child = 0; child < face->childCount(); ++child) {
+                QAccessibleInterface* item = face->child(child);
+                if (!item || item->state().invisible)
+                    continue;
+                const QString name = item->text(QAccessible::Name);
+                if (item->state().focusable && name.isEmpty())
+                    unnamed << QString::number(item->role(), 16);
+                if (!name.isEmpty())
+                    named.emplace(name, item->role());
+                // The rows of the lists and the parts of a spin box are not controls of their own.
+                if (item->role() != QAccessible::List && item->role() != QAccessible::Tree &&
+                    item->role() != QAccessible::SpinBox && item->role() != QAccessible::ComboBox &&
+                    item->role() != QAccessible::PageTabList)
+                    visit(item);
+            }
+        };
+        visit(QAccessible::queryAccessibleInterface(&view));
+    });
+
+    EXPECT_EQ(unnamed, QStringList{});
+    const std::map<QString, QAccessible::Role> wanted = {
+        {"Collect", QAccessible::Button},
+        {"Options <<", QAccessible::Button},
+        {"Problem Description", QAccessible::EditableText},
+        {"Date of Problem", QAccessible::SpinBox},
+        {"Time of Problem", QAccessible::SpinBox},
+    };
+    for (const auto& [name, role] : wanted) {
+        SCOPED_TRACE(name.toStdString());
+        const auto found = named.find(name);
+        ASSERT_NE(found, named.end());
+        EXPECT_EQ(found->second, role);
+    }
+}
