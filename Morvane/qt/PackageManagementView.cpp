@@ -98,6 +98,8 @@ PackageManagementView::PackageManagementView(MorvaneDlg& logic, MorvaneDlgScreen
     tabs->setExpanding(false);
     tabs->setGeometry(10, 84, 468, 24);
     tabs->setAccessibleName(QObject::tr("Package Lists"));
+    // A stop of the Tab walk, so that the keyboard can change the list shown.
+    tabs->setFocusPolicy(Qt::StrongFocus);
     screen.addTabBar(MorvaneDlg::PackageTab, tabs);
 
     auto* files = new ListCtrlPackageView(logic.fileList, &panel);
