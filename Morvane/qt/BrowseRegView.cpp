@@ -159,6 +159,8 @@ int BrowseRegView::run()
 {
     m_logic.OnInitDialog();
     showItems(-1);
+    // No current item either, so that the tree, given the focus, marks none.
+    m_tree->setCurrentItem(nullptr);
     FocusFirstEditableControl(*this);
     const int result = exec();
     return result == QDialog::Rejected ? MessageAnswer(MessageButton::Cancel) : result;

@@ -2,6 +2,7 @@
 
 #include "DialogViews.h"
 
+#include <QEvent>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -50,12 +51,15 @@ FolderDialogView::FolderDialogView(CFolderDialog& logic, QWidget* parent)
             [this] { m_logic.OnSelChanged(selectedPath().toStdString()); });
     // Folders are listed in the background, and each folder listed moves the rows below it:
     // the folder selected at the start is brought back into view until the user moves on.
-    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
-        if (m_shownPath.isEmpty() || selectedPath() != m_shownPath)
-            return;
-        if (m_shownPath == loaded || m_shownPath.startsWith(loaded.endsWith(u'/') ? loaded : loaded + u'/'))
+    const auto keepInView = [this] {
+        if (!m_shownPath.isEmpty() && selectedPath() == m_shownPath)
             m_tree->scrollTo(m_tree->currentIndex(), QAbstractItemView::PositionAtCenter);
-    });
+    };
+    m_tree->installEventFilter(this);
+    m_tree->viewport()->installEventFilter(this);
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, keepInView);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, keepInView);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, keepInView);
     connect(ok, &QPushButton::clicked, this, [this] { done(m_logic.OnChosen(selectedPath().toStdString())); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(CFolderDialog::Cancelled); });
     m_screen.onEnd = [this](int result) { done(result); };
@@ -75,6 +79,20 @@ int FolderDialogView::run()
     FocusFirstEditableControl(*this);
     const int result = exec();
     return result == QDialog::Rejected ? CFolderDialog::Cancelled : result;
+}
+
+bool FolderDialogView::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        m_shownPath.clear();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QString FolderDialogView::selectedPath() const

@@ -29,6 +29,9 @@ public:
     // Selects a folder by its Linux path, as the user would.
     void selectPath(const QString& path);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The tree's text is the Linux path of its selected folder.
     class BrowserScreen : public QtScreen {
@@ -45,6 +48,7 @@ private:
     BrowserScreen m_screen;
     QFileSystemModel* m_model = nullptr;
     QTreeView* m_tree = nullptr;
-    // The folder selected by selectPath, kept in view while the model lists its ancestors.
+    // The folder selected by selectPath, kept in view while the model lists the folders around
+    // it, until the user first works in the tree.
     QString m_shownPath;
 };
