@@ -1,13 +1,16 @@
 // The main window used from the keyboard and through its accessibility interface, as a user or
 // a screen reader would, in both of its sizes.
+#include "AccessibleTree.h"
 #include "ScriptedMessageBoxes.h"
+#include "qt/ListCtrlPackageView.h"
 #include "qt/MorvaneDlgView.h"
 
 #include "WorkingFolder.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -18,9 +21,8 @@
 
 #include <functional>
 #include <map>
-#include <ostream>
 #include <memory>
-#include <set>
+#include <ostream>
 #include <vector>
 
 // Names read in test messages.
@@ -30,12 +32,6 @@ void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace {
-
-QString accessibleName(QWidget* widget)
-{
-    QAccessibleInterface* face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
-    return face ? face->text(QAccessible::Name) : QString();
-}
 
 // The window started on a store with one package; boxes answer without being shown.
 class MainWindowUseTest : public ::testing::Test {
@@ -219,30 +215,20 @@ TEST_F(MainWindowUseTest, AltShortcutsAreUniqueAmongTheControlsShown)
 
 TEST_F(MainWindowUseTest, TheAccessibleTreeNamesEveryControl)
 {
-    std::map<QString, QAccessible::Role> named;
-    QStringList unnamed;
+    std::vector<AccessibleControl> controls;
     run([&] {
         toggleOptions();
-        std::function<void(QAccessibleInterface*)> visit = [&](QAccessibleInterface* face) {
-            for (int child = 0; child < face->childCount(); ++child) {
-                QAccessibleInterface* item = face->child(child);
-                if (!item || item->state().invisible)
-                    continue;
-                const QString name = item->text(QAccessible::Name);
-                if (item->state().focusable && name.isEmpty())
-                    unnamed << QString::number(item->role(), 16);
-                if (!name.isEmpty())
-                    named.emplace(name, item->role());
-                // The rows of the lists and the parts of a spin box are not controls of their own.
-                if (item->role() != QAccessible::List && item->role() != QAccessible::Tree &&
-                    item->role() != QAccessible::SpinBox && item->role() != QAccessible::ComboBox &&
-                    item->role() != QAccessible::PageTabList)
-                    visit(item);
-            }
-        };
-        visit(QAccessible::queryAccessibleInterface(&view));
+        controls = accessibleControls(view);
     });
 
+    std::map<QString, QAccessible::Role> named;
+    QStringList unnamed;
+    for (const AccessibleControl& control : controls) {
+        if (!control.name.isEmpty())
+            named.emplace(control.name, control.role);
+        else if (control.focusable)
+            unnamed << QString::number(control.role, 16);
+    }
     EXPECT_EQ(unnamed, QStringList{});
     const std::map<QString, QAccessible::Role> wanted = {
         {"Collect", QAccessible::Button},
@@ -257,4 +243,38 @@ TEST_F(MainWindowUseTest, TheAccessibleTreeNamesEveryControl)
         ASSERT_NE(found, named.end());
         EXPECT_EQ(found->second, role);
     }
+}
+
+TEST_F(MainWindowUseTest, NoCaptionIsClippedAndTheDateLabelStandsClearOfItsPicker)
+{
+    QStringList clipped;
+    int labelRight = 0;
+    int pickerLeft = 0;
+    const auto findClipped = [&] {
+        for (QWidget* control : view.findChildren<QWidget*>()) {
+            auto* label = qobject_cast<QLabel*>(control);
+            auto* button = qobject_cast<QPushButton*>(control);
+            if (!control->isVisible() || !(button || (label && !label->wordWrap())))
+                continue;
+            if (control->sizeHint().width() > control->width())
+                clipped << (button ? button->text() : label->text());
+        }
+        auto* files = qobject_cast<ListCtrlPackageView*>(view.screen().control(MorvaneDlg::FileList));
+        for (int column = 1; files->isVisible() && column < files->header()->count(); ++column) {
+            const QString heading = files->model()->headerData(column, Qt::Horizontal).toString();
+            if (files->header()->fontMetrics().horizontalAdvance(heading) > files->header()->sectionSize(column))
+                clipped << heading;
+        }
+    };
+    run([&] {
+        findClipped();
+        toggleOptions();
+        findClipped();
+        for (auto* label : view.findChildren<QLabel*>())
+            if (label->text() == "Date and Time of Problem:")
+                labelRight = label->x() + label->fontMetrics().horizontalAdvance(label->text());
+        pickerLeft = view.screen().control(MorvaneDlg::DatePicker)->x();
+    });
+    EXPECT_EQ(clipped, QStringList{});
+    EXPECT_GE(pickerLeft - labelRight, 6);
 }
