@@ -1,8 +1,12 @@
+#include "AboutDlg.h"
+#include "AccessibleTree.h"
 #include "AddUpdateLine.h"
 #include "Advanced.h"
 #include "BrowseReg.h"
 #include "FolderDialog.h"
+#include "ListPackage.h"
 #include "MachineId.h"
+#include "NewPackage.h"
 #include "ScriptedMessageBoxes.h"
 #include "qt/AddUpdateLineView.h"
 #include "qt/AdvancedView.h"
@@ -61,6 +65,59 @@ TEST(DialogViews, RunEachEditingDialogInItsOwnView)
         const int result = RunDialogView(*c.dialog, nullptr);
         EXPECT_TRUE(seen);
         EXPECT_EQ(result, c.name == std::string("folder picker") ? CFolderDialog::Cancelled : 2);
+    }
+}
+
+TEST(DialogViews, EachDialogOpensOnItsFirstEditableControlAndNamesEveryControl)
+{
+    testsupport::WorkingFolder folder;
+    folder.write("Morvane Package/Current_Morvane.ini",
+                 "[CONFIGURATION]\r\nFTP Path=ftp.example\r\nLocal Directory=C:\\tmp\\BugReports\\\r\n"
+                 "Password Enable=1\r\nComputer Name=1\r\nRegistry Field=NULL\r\nUser Defined=NULL\r\n");
+    folder.write("Morvane Package/Current_Package_Logs.ini", "");
+    PackageStore store;
+    ScriptedMessageBoxes boxes;
+    auto registryRule = std::make_unique<AddUpdateLine>(store, &boxes);
+    registryRule->mode = AddUpdateLine::RegistryRuleMode;
+    auto updatedRule = std::make_unique<AddUpdateLine>(store, &boxes);
+    updatedRule->adding = 0;
+    updatedRule->folder = "C:\\var\\log\\";
+    updatedRule->fileFormat = "*.log";
+    auto selection = std::make_unique<ListPackage>(store, &boxes);
+    selection->selectMode = 1;
+    struct Case {
+        const char* name;
+        std::unique_ptr<Dialog> dialog;
+        // Read-only fields come before it in the dialogs that have them.
+        QString focused;
+    };
+    Case cases[] = {
+        {"Settings", std::make_unique<Advanced>(store, &boxes), "ZIP Password"},
+        {"file rule", std::move(updatedRule), "File Format"},
+        {"registry rule", std::move(registryRule), "Registry Path"},
+        {"machine ID", std::make_unique<MachineId>(store, &boxes), "Computer Name"},
+        {"registry browser", std::make_unique<BrowseReg>(store, &boxes, 1), "Registry"},
+        {"folder picker", std::make_unique<CFolderDialog>("Pick", "C:\\tmp", 0), "Folders"},
+        {"New Package", std::make_unique<NewPackage>(store, &boxes), "Package Name"},
+        {"Select Packages", std::move(selection), "Packages"},
+        {"About", std::make_unique<AboutDlg>(store), "OK"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString focused;
+        QStringList unnamed;
+        QTimer::singleShot(0, [&] {
+            QWidget* shown = QApplication::activeModalWidget();
+            ASSERT_NE(shown, nullptr);
+            focused = accessibleName(shown->focusWidget());
+            for (const AccessibleControl& control : accessibleControls(*shown))
+                if (control.focusable && control.name.isEmpty())
+                    unnamed << QString::number(control.role, 16);
+            qobject_cast<QDialog*>(shown)->done(QDialog::Rejected);
+        });
+        RunDialogView(*c.dialog, nullptr);
+        EXPECT_EQ(focused.toStdString(), c.focused.toStdString());
+        EXPECT_EQ(unnamed.join(", ").toStdString(), "");
     }
 }
 
