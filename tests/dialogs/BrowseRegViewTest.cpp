@@ -44,4 +44,46 @@ TEST(BrowseRegView, SelectingAKeyShowsItsPathAndItsSubKeys)
         EXPECT_FALSE(BrowseRegView::image(which).toImage().isNull()) << which;
 }
 
+TEST(BrowseRegView, OpensWithAnEmptyPathNothingSelectedAndACaptionNamingIt)
+{
+    testsupport::WorkingFolder folder;
+    folder.write("MorvaneRegistry.reg", "Windows Registry Editor Version 5.00\r\n\r\n"
+                                        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor]\r\n");
+    PackageStore store;
+    for (int valueMode : {0, 1}) {
+        SCOPED_TRACE(valueMode);
+        BrowseReg browser(store, nullptr, valueMode);
+        BrowseRegView view(browser, nullptr);
+        auto* path = qobject_cast<QLineEdit*>(view.screen().control(BrowseReg::PathField));
+        QString shownPath = "not read";
+        int selected = -1;
+        bool current = true;
+        bool expanded = true;
+        int rootChildren = -1;
+        bool treeFocused = false;
+        QTimer::singleShot(0, &view, [&] {
+            view.activateWindow();
+            QTest::qWaitForWindowActive(&view);
+            shownPath = path->text();
+            selected = static_cast<int>(view.tree()->selectedItems().size());
+            current = view.tree()->currentItem() != nullptr;
+            expanded = view.tree()->topLevelItem(0)->isExpanded();
+            rootChildren = 0;
+            for (int root = 1; root <= 5; ++root)
+                rootChildren += view.treeItem(root)->childCount();
+            treeFocused = view.focusWidget() == view.tree();
+            view.done(QDialog::Rejected);
+        });
+        view.run();
+        EXPECT_EQ(view.windowTitle(), valueMode ? "Select Registry Value" : "Select Registry Key");
+        EXPECT_EQ(shownPath, "");
+        EXPECT_EQ(selected, 0);
+        EXPECT_FALSE(current);
+        EXPECT_FALSE(expanded);
+        // Nothing is read before a key is selected, so no key shows that it can open.
+        EXPECT_EQ(rootChildren, 0);
+        EXPECT_TRUE(treeFocused);
+    }
+}
+
 } // namespace
