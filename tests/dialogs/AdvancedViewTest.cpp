@@ -1,12 +1,16 @@
 #include "ScriptedMessageBoxes.h"
 #include "qt/AdvancedView.h"
+#include "qt/PathField.h"
 
 #include "WorkingFolder.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +45,52 @@ TEST(AdvancedView, ClickingASourceShowsItsFieldAndCancelEndsUnsaved)
     EXPECT_EQ(view.windowTitle(), QStringLiteral("Settings"));
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_EQ(folder.read("Morvane Package/Current_Morvane.ini"), settings);
+}
+
+TEST(AdvancedView, ALongLocalFolderShowsBothEndsAndTheRegistryPathSpansItsRow)
+{
+    testsupport::WorkingFolder folder;
+    const std::string longFolder =
+        "C:\\var\\lib\\morvane\\reports of the whole department\\kept for a year\\BugReports\\";
+    folder.write("Morvane Package/Current_Morvane.ini",
+                 "[CONFIGURATION]\r\nFTP Path=ftp.example\r\nLocal Directory=" + longFolder +
+                     "\r\nComputer Name=NULL\r\nRegistry Field=HKEY_LOCAL_MACHINE\\SOFTWARE\\Id\r\nUser Defined=NULL\r\n");
+    PackageStore store;
+    ScriptedMessageBoxes boxes;
+    Advanced dialog(store, &boxes);
+    AdvancedView view(dialog, nullptr);
+    auto* local = qobject_cast<PathField*>(view.screen().control(Advanced::LocalFolder));
+    auto* ftp = qobject_cast<PathField*>(view.screen().control(Advanced::FtpServer));
+    QWidget* registry = view.screen().control(Advanced::RegistryField);
+    QWidget* browse = view.screen().control(Advanced::RegistryBrowseButton);
+    ASSERT_NE(local, nullptr);
+    ASSERT_NE(ftp, nullptr);
+    bool localElided = false;
+    bool ftpElided = true;
+    QString tooltip;
+    QRect registryArea;
+    QRect browseArea;
+    QRect groupArea;
+    QTimer::singleShot(0, &view, [&] {
+        localElided = local->elided();
+        ftpElided = ftp->elided();
+        QHelpEvent help(QEvent::ToolTip, local->rect().center(), local->mapToGlobal(local->rect().center()));
+        QApplication::sendEvent(local, &help);
+        tooltip = QToolTip::text();
+        QToolTip::hideText();
+        registryArea = registry->geometry();
+        browseArea = browse->geometry();
+        groupArea = registry->parentWidget()->contentsRect();
+        view.done(QDialog::Rejected);
+    });
+    view.run();
+    EXPECT_TRUE(localElided);
+    EXPECT_FALSE(ftpElided);
+    EXPECT_EQ(tooltip.toStdString(), "C:\\var\\lib\\morvane\\reports of the whole department\\kept for a year\\BugReports\\");
+    // From the left of the group up to the browse button, which ends the row.
+    EXPECT_LE(registryArea.left(), groupArea.left() + 12);
+    EXPECT_LE(browseArea.left() - registryArea.right(), 12);
+    EXPECT_GE(browseArea.right(), groupArea.right() - 12);
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "qt/ListCtrlPackageView.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -172,4 +176,46 @@ TEST_F(ListCtrlPackageViewTest, AnEmptyListPaintsItsTextCentredAndWrappedBelowTh
     EXPECT_FALSE(textBounds().isValid());
     list.DeleteAllItems();
     EXPECT_TRUE(textBounds().isValid());
+}
+
+TEST_F(ListCtrlPackageViewTest, ColumnsFitTheirHeadingsAndCellsAndTheWidestGivesWayWithItsWholeTextAsTooltip)
+{
+    const QString folder = "C:\\var\\lib\\an application with a long name\\and its logs\\of last year\\";
+    const QString format = "Current_Morvane.ini";
+    ListCtrlPackage rules;
+    rules.fullRowSelect = true;
+    rules.InsertColumn(0, "", ColumnAlignment::Centre, 0);
+    rules.InsertColumn(1, "Files Num", ColumnAlignment::Centre, 60);
+    rules.InsertColumn(2, "Recursive", ColumnAlignment::Centre, 60);
+    rules.InsertColumn(3, "Folder", ColumnAlignment::Left, 240);
+    rules.InsertColumn(4, "File Format", ColumnAlignment::Left, 94);
+    QWidget window;
+    auto* table = new ListCtrlPackageView(rules, &window);
+    table->setGeometry(0, 0, 468, 136);
+    window.resize(468, 136);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int row = rules.InsertItem(0, "");
+    rules.SetItemText(row, 1, "3");
+    rules.SetItemText(row, 3, folder.toStdString());
+    rules.SetItemText(row, 4, format.toStdString());
+
+    const QHeaderView* header = table->header();
+    const QFontMetrics metrics = table->fontMetrics();
+    EXPECT_EQ(header->sectionSize(0), 0);
+    for (int column : {1, 2, 4}) {
+        SCOPED_TRACE(column);
+        const QString heading = QString::fromStdString(rules.GetColumnHeading(column));
+        EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(heading));
+        EXPECT_GE(header->sectionSize(column), rules.GetColumnWidth(column));
+    }
+    EXPECT_GE(header->sectionSize(4), metrics.horizontalAdvance(format));
+    EXPECT_LE(header->sectionPosition(4) + header->sectionSize(4), table->viewport()->width());
+    EXPECT_LT(header->sectionSize(3), metrics.horizontalAdvance(folder));
+
+    const QRect cell = table->cellRect(row, 3);
+    QHelpEvent help(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(table->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), folder);
+    QToolTip::hideText();
 }
