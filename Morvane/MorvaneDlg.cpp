@@ -319,6 +319,7 @@ void MorvaneDlg::HandleCollectionEvent(int eventCode, const std::string& message
     }
     case 1:
     case 3:
+    case 4:
         ShowMessage(messageText, MB_ICONHAND, 0, 1);
         EnableCommands(true);
         EnableCloseCommand(true);

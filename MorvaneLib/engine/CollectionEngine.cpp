@@ -99,7 +99,17 @@ int CollectionEngine::run(std::string description, std::string& message, int una
     }
 
     packageStore.ReadSetting(settingsPath, "Local Directory", localDirectory);
+    removeLeftovers();
     applyRetention();
+    workFolder = localDirectory + machineId + "_" + this->problemTime;
+    if (!createWorkFolder()) {
+        message = "Working folder '" + workFolder + "' is a link or not a folder of this run: nothing collected";
+        packageStore.AppendLogLine(message, false);
+        reportProgress(20, message, message, 4, 0);
+        return 4;
+    }
+    copiedTargets.clear();
+    startedExports.clear();
     writeProblemReport(description);
     reportProgress(20, RunningText, RunningText, -1, 1);
     gatherPackages();
@@ -144,7 +154,8 @@ void CollectionEngine::gatherPackages()
         if (name.empty())
             continue;
         std::string offending;
-        if (!packageStore.CheckNameCharacters(name, true, offending) || name == "." || name == "..") {
+        // A name that begins with "." would make a folder that packing leaves out.
+        if (!packageStore.CheckNameCharacters(name, true, offending) || name.front() == '.') {
             packageStore.AppendLogLine("package '" + name + "' skipped: its name cannot name a folder",
                                        false);
             continue;
@@ -185,11 +196,19 @@ bool CollectionEngine::transferWanted() const
     return store().ReadSetting(settingsPath, "Perform FTP", performFtp) && performFtp == "1";
 }
 
+bool CollectionEngine::createWorkFolder() const
+{
+    if (!localDirectory.empty())
+        makeFolderPath(localDirectory);
+    return platform::createPrivateFolder(workFolder);
+}
+
 void CollectionEngine::writeProblemReport(const std::string& description)
 {
     workFolder = localDirectory + machineId + "_" + problemTime;
     zipName = machineId + "_" + problemTime + ".zip";
-    makeFolderPath(workFolder);
+    if (!createWorkFolder())
+        return;
 
     const std::string reportFile = workFolder + "\\" + machineId + "_" + problemTime + ".txt";
     const std::string text = store().VersionText() + "\r\n\r\n" + "Problem Description: \r\n\r\n"

@@ -10,9 +10,12 @@
 #pragma once
 
 #include "engine/CollectionRecord.h"
+#include "platform/Process.h"
 #include "zip/ZipResult.h"
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,23 @@ public:
     // Trims the old archives of the local output folder; reads localDirectory.
     void applyRetention();
 
+    // Deletes what a run that was killed left in the local output folder and the store folder:
+    // unfinished archives and temporaries of file rewrites.
+    void removeLeftovers();
+
+    // Creates the working folder, private to its owner, or takes the one an earlier run of the
+    // same minute left. False, having created nothing, when something else is at its path (a
+    // link, a file, a folder of another user).
+    bool createWorkFolder() const;
+
+    // The name a copy takes in a target folder: its own, unless a file from another source took
+    // that name earlier in the run; then the first free "name (k).ext", and the log says so.
+    std::string claimTargetName(const std::string& targetFolder, const std::string& name, const std::string& source);
+
+    // Waits, up to a bound, for the registry exports of the run still being written, and logs
+    // each export whose file is missing.
+    void awaitRegistryExports();
+
     // Packs the working folder into the archive beside it; sets zipPath.
     void packWorkFolder();
 
@@ -79,6 +99,16 @@ public:
     std::string zipPath;         // workFolder ".zip"
     ZipResult zipResult = ZipOk; // what kept packWorkFolder from writing the whole archive
     CollectionRecord record;     // what each rule gathered, and the run's progress
+
+    // Registry exports started by the run and not yet waited for.
+    struct StartedExport {
+        std::string keyPath;
+        std::string filePath;
+        std::unique_ptr<platform::StartedProgram> program;
+    };
+    std::vector<StartedExport> startedExports;
+    // Targets copied in this run (lower case) and the source of each.
+    std::unordered_map<std::string, std::string> copiedTargets;
 
 private:
     // Gathers every package of the run into the working folder, file rules before registry

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -42,6 +44,38 @@ std::size_t cutLength(const std::string& text, std::size_t limit)
     return cut;
 }
 
+// The status IDs of this process's runs that have not ended: no later run may take one, even
+// when its entry has left the status file.
+class LiveRuns {
+public:
+    bool holds(const std::string& id)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_ids.count(id) > 0;
+    }
+    void add(const std::string& id)
+    {
+        std::lock_guard lock(m_mutex);
+        m_ids.insert(id);
+    }
+    void remove(const std::string& id)
+    {
+        std::lock_guard lock(m_mutex);
+        m_ids.erase(id);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<std::string> m_ids;
+};
+
+// Never destroyed: a worker still ending while the process ends uses it.
+LiveRuns& liveRuns()
+{
+    static LiveRuns* const runs = new LiveRuns;
+    return *runs;
+}
+
 } // namespace
 
 namespace morvane {
@@ -60,14 +94,22 @@ uint32_t runFileCollection(std::string description)
         if (platform::pathExists(store.MachineOutputFolder() + "_" + request.problemTime))
             return 0;
 
+        if (!addRunEntry(request.statusId, [](const std::string& id) { return liveRuns().holds(id); }))
+            return 0;
         request = storeRequest(request);
-        addWorkingEntry(request.statusId);
+        liveRuns().add(request.statusId);
         const bool started = startWorker([request]() mutable {
-            CollectionEngine engine;
-            engine.statusId = request.statusId;
-            request.unattended = 1;
-            engine.run(request.description, request.message, request.unattended, request.problemTime);
+            {
+                RunTurn turn;
+                CollectionEngine engine;
+                engine.statusId = request.statusId;
+                request.unattended = 1;
+                engine.run(request.description, request.message, request.unattended, request.problemTime);
+            }
+            liveRuns().remove(request.statusId);
         });
+        if (!started)
+            liveRuns().remove(request.statusId);
         return started ? decimalValue(request.statusId) : 0;
     } catch (...) {
         return 0;

@@ -15,6 +15,7 @@
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/Clock.h"
+#include "platform/Path.h"
 #include "store/PackageStore.h"
 
 #include <algorithm>
@@ -126,6 +127,22 @@ std::optional<SkipReason> skipReasonOf(const std::string& source, platform::Entr
     return SkipReason::NotWritten;
 }
 
+void logUnsafeLink(const PackageStore& store, const std::string& link)
+{
+    store.AppendLogLine("File '" + link + "' skipped: it links to a file outside the rule's folder that belongs to "
+                                          "another owner than the link",
+                        false);
+}
+
+std::string lowerCaseName(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
 // Gathers one rule (other than "*.*") on an engine: the one-folder scans and the walk.
 class RuleGathering {
 public:
@@ -156,6 +173,7 @@ public:
 
     void gather(const std::string& folder)
     {
+        m_ruleFolder = folder;
         std::vector<platform::FolderEntry> entries;
         m_outcome.folderListed = platform::listFolder(folder, entries);
         const std::string relative = relativeFolderOf(folder);
@@ -249,7 +267,12 @@ private:
         }
         for (long long position = first; position <= last; ++position) {
             const std::string& name = table[static_cast<std::size_t>(position)].name;
-            copy(folder + name, targetFolder + name);
+            const std::string source = folder + name;
+            if (!platform::linkIsSafeToFollow(source, m_ruleFolder)) {
+                logUnsafeLink(m_engine.store(), source);
+                continue;
+            }
+            copy(source, targetFolder + m_engine.claimTargetName(targetFolder, name, source));
         }
     }
 
@@ -265,6 +288,7 @@ private:
 
     CollectionEngine& m_engine;
     FileRuleOutcome& m_outcome;
+    std::string m_ruleFolder;
     const long long m_fileCount;
     const bool m_recursive;
     const Minute m_problemMinute;
@@ -283,6 +307,10 @@ void CollectionEngine::gatherFileRule(const std::string& rule)
     const bool recursive = readInteger(packageStore.GetField(rule, 1, ',', field)) != 0;
     const std::string folder = packageStore.GetField(rule, 2, ',', field);
     const std::string format = packageStore.GetField(rule, 3, ',', field);
+    // The run makes every name in its working folder, so none needs a case-blind look-up, and
+    // walks deep trees level after level.
+    const platform::ExactNamesBelow ownNames(workFolder);
+    const platform::ResolutionCache resolutions;
 
     FileRuleOutcome& outcome = record.beginFileRule(currentPackage);
     outcome.rule = fileRuleText(packageStore, rule);
@@ -305,12 +333,38 @@ void CollectionEngine::gatherFileRule(const std::string& rule)
                 record.noteSkipped(outcome, source, *reason);
             }
         };
+        std::vector<std::string> unsafeLinks;
         copyFolderTree(folder, workFolder + "\\" + currentPackage + "\\" + relativeFolderOf(folder),
-                       recursive, note);
+                       recursive, note, &unsafeLinks);
+        for (const std::string& link : unsafeLinks)
+            logUnsafeLink(packageStore, link);
         std::vector<platform::FolderEntry> entries;
         outcome.folderListed = outcome.candidates > 0 || platform::listFolder(folder, entries);
     } else {
         RuleGathering(*this, outcome, fileCount, recursive, format).gather(folder);
     }
     logFileRuleOutcome(packageStore, outcome);
+}
+
+std::string CollectionEngine::claimTargetName(const std::string& targetFolder, const std::string& name,
+                                              const std::string& source)
+{
+    const auto claim = [&](const std::string& candidate) {
+        const auto [entry, added] = copiedTargets.emplace(lowerCaseName(targetFolder + candidate), source);
+        return added || entry->second == source;
+    };
+    if (claim(name))
+        return name;
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = stem.size() == name.size() ? std::string() : name.substr(dot);
+    for (int number = 2;; ++number) {
+        const std::string candidate = stem + " (" + std::to_string(number) + ")" + extension;
+        if (!platform::pathExists(targetFolder + candidate) && claim(candidate)) {
+            store().AppendLogLine("File '" + source + "' added to package '" + currentPackage + "' as '" + candidate
+                                      + "': '" + name + "' holds a file from another folder",
+                                  true);
+            return candidate;
+        }
+    }
 }

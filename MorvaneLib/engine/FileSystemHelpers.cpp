@@ -1,6 +1,7 @@
 #include "engine/FileSystemHelpers.h"
 
 #include "platform/FileSystem.h"
+#include "platform/Path.h"
 
 #include <vector>
 
@@ -32,6 +33,17 @@ bool createFolderLevels(std::string folder)
         levelStart = drive + 2;
     else if (const auto separator = folder.find('\\'); separator != std::string::npos)
         levelStart = separator + 1;
+    // Levels that exist are not looked at one by one: in a deep tree that would cost a look-up
+    // of every level for every folder.
+    if (platform::isFolder(folder))
+        return true;
+    for (auto parentEnd = folder.rfind('\\'); parentEnd != std::string::npos && parentEnd > levelStart;
+         parentEnd = folder.rfind('\\', parentEnd - 1)) {
+        if (platform::isFolder(folder.substr(0, parentEnd))) {
+            levelStart = parentEnd + 1;
+            break;
+        }
+    }
 
     while (levelStart < folder.size()) {
         auto levelEnd = folder.find('\\', levelStart);
@@ -52,10 +64,10 @@ bool makeFolderPath(const std::string& path)
 {
     if (platform::isFolder(path))
         return true;
-    // Every prefix ending before a "\", then the whole path. A prefix that exists already (the
-    // drive, ".") simply fails to be created.
-    for (std::size_t separator = path.find('\\'); separator != std::string::npos;
-         separator = path.find('\\', separator + 1)) {
+    // Every prefix ending before a "\" (or a "/" of a path in Linux form), then the whole path.
+    // A prefix that exists already (the drive, ".") simply fails to be created.
+    for (std::size_t separator = path.find_first_of("\\/"); separator != std::string::npos;
+         separator = path.find_first_of("\\/", separator + 1)) {
         if (separator > 0)
             platform::createFolder(path.substr(0, separator));
     }
@@ -63,8 +75,10 @@ bool makeFolderPath(const std::string& path)
     return platform::isFolder(path);
 }
 
-bool copyFolderTree(const std::string& source, const std::string& target, bool recursive,
-                    const TreeCopyObserver& observer)
+namespace {
+
+bool copyTree(const std::string& top, const std::string& source, const std::string& target, bool recursive,
+              const TreeCopyObserver& observer, std::vector<std::string>* unsafeLinks)
 {
     if (!createFolderLevels(target))
         return false;
@@ -81,11 +95,16 @@ bool copyFolderTree(const std::string& source, const std::string& target, bool r
         const std::string to = childPath(target, entry.name);
         switch (entry.info.kind) {
         case platform::EntryKind::Folder:
-            if (recursive && !copyFolderTree(from, to, true, observer))
+            if (recursive && !copyTree(top, from, to, true, observer, unsafeLinks))
                 return false;
             break;
         case platform::EntryKind::RegularFile:
         case platform::EntryKind::LinkToRegularFile: {
+            if (entry.info.kind == platform::EntryKind::LinkToRegularFile && !platform::linkIsSafeToFollow(from, top)) {
+                if (unsafeLinks)
+                    unsafeLinks->push_back(from);
+                break;
+            }
             const bool copied = platform::copyFile(from, to);
             if (observer)
                 observer(from, entry, copied);
@@ -102,6 +121,14 @@ bool copyFolderTree(const std::string& source, const std::string& target, bool r
         }
     }
     return true;
+}
+
+} // namespace
+
+bool copyFolderTree(const std::string& source, const std::string& target, bool recursive,
+                    const TreeCopyObserver& observer, std::vector<std::string>* unsafeLinks)
+{
+    return copyTree(source, source, target, recursive, observer, unsafeLinks);
 }
 
 bool copyFile(const std::string& source, const std::string& target)
@@ -127,7 +154,8 @@ std::uint64_t folderTreeBytes(const std::string& path)
 
 bool deleteFolderTree(const std::string& path)
 {
-    if (!platform::isFolder(path))
+    const platform::ResolutionCache resolutions;
+    if (!platform::isRealFolder(path))
         return true;
 
     // A folder without write permission could not give up its entries.
@@ -135,9 +163,15 @@ bool deleteFolderTree(const std::string& path)
     std::vector<platform::FolderEntry> entries;
     platform::listFolder(path, entries);
     for (const auto& entry : entries) {
+        const std::string child = childPath(path, entry.name);
+        if (platform::isRewriteTemporaryName(entry.name) && entry.info.kind == platform::EntryKind::RegularFile) {
+            platform::setFileAttributes(child, FILE_ATTRIBUTE_ARCHIVE);
+            if (!platform::deleteFile(child))
+                return false;
+            continue;
+        }
         if (!isVisited(entry))
             continue;
-        const std::string child = childPath(path, entry.name);
         switch (entry.info.kind) {
         case platform::EntryKind::Folder:
             if (!deleteFolderTree(child))

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Creates every missing folder of the path. True when the path is a folder afterwards.
 bool makeFolderPath(const std::string& path);
@@ -18,9 +19,11 @@ bool makeFolderPath(const std::string& path);
 using TreeCopyObserver = std::function<void(const std::string& source, const platform::FolderEntry& entry, bool copied)>;
 
 // Creates the target folder with its missing levels and copies every file of the source into
-// it, and every subfolder too when recursive. True when every copy succeeded.
+// it, and every subfolder too when recursive. A link to a file that is not safe to follow
+// (platform::linkIsSafeToFollow, against the top source folder) is skipped, and listed in
+// unsafeLinks when given. True when every copy succeeded.
 bool copyFolderTree(const std::string& source, const std::string& target, bool recursive,
-                    const TreeCopyObserver& observer = {});
+                    const TreeCopyObserver& observer = {}, std::vector<std::string>* unsafeLinks = nullptr);
 
 // Copies a file, overwriting an existing target.
 bool copyFile(const std::string& source, const std::string& target);
@@ -29,6 +32,8 @@ bool copyFile(const std::string& source, const std::string& target);
 // operations leave them out.
 std::uint64_t folderTreeBytes(const std::string& path);
 
-// Deletes a folder with everything in it; read-only entries do not stop it. True when the
-// folder is gone afterwards (also when it never existed).
+// Deletes a folder with everything in it; read-only entries do not stop it, and the temporaries
+// of rewrites that a killed process left there go too. No link is followed, the folder's own
+// path included: a link there is left alone. True when the folder is gone afterwards (also when
+// it never existed).
 bool deleteFolderTree(const std::string& path);

@@ -5,6 +5,7 @@
 #include "store/PackageStore.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -17,7 +18,9 @@ public:
     }
 
     // A worker still running would outlive the engine it uses; unloading waits for it.
-    ~Library()
+    ~Library() { waitForWorkers(); }
+
+    void waitForWorkers()
     {
         std::unique_lock lock(m_workersMutex);
         m_workersEnded.wait(lock, [this] { return m_workers == 0; });
@@ -35,7 +38,7 @@ public:
 
     int runOnProcessEngine(CollectionRequest request)
     {
-        std::lock_guard lock(m_runMutex);
+        RunTurn turn;
         return m_engine.run(request.description, request.message, request.unattended,
                             request.problemTime);
     }
@@ -45,6 +48,11 @@ public:
         {
             std::lock_guard lock(m_workersMutex);
             ++m_workers;
+            // The process-wide objects of the other parts of the library (the archive writers,
+            // the platform's handlers) may be destroyed before this one when the process ends
+            // or the library is unloaded. A wait registered now runs before all of them.
+            if (!m_waitRegistered)
+                m_waitRegistered = std::atexit(waitForWorkersAtExit) == 0;
         }
         try {
             std::thread worker([this, job = std::move(job)] {
@@ -72,7 +80,11 @@ public:
 
     unsigned progressMessage() const { return m_progressMessage; }
 
+    std::mutex& runMutex() { return m_runMutex; }
+
 private:
+    static void waitForWorkersAtExit();
+
     const unsigned m_progressMessage;
 
     std::mutex m_requestMutex;
@@ -84,12 +96,31 @@ private:
     std::mutex m_workersMutex;
     std::condition_variable m_workersEnded;
     int m_workers = 0;
+    bool m_waitRegistered = false;
 };
 
 // Constructed when the library is loaded, destroyed when it is unloaded.
 Library library;
 
+void Library::waitForWorkersAtExit()
+{
+    library.waitForWorkers();
+}
+
 } // namespace
+
+RunTurn::RunTurn()
+{
+    m_inProcess = std::unique_lock(library.runMutex());
+    // Without a store folder there is nothing another process could share; the run goes on.
+    m_betweenProcesses.lock(RunLockPath);
+}
+
+RunTurn::~RunTurn()
+{
+    m_betweenProcesses.unlock();
+    m_inProcess.unlock();
+}
 
 CollectionRequest storeRequest(const CollectionRequest& request)
 {

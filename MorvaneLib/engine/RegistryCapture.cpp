@@ -14,7 +14,12 @@
 #include "registry/Hive.h"
 #include "store/PackageStore.h"
 
+#include <chrono>
+#include <memory>
+
 namespace {
+
+constexpr std::chrono::seconds ExportTimeLimit{120};
 
 // The abbreviated key path as one file name: "\" and what cannot stand in a Linux file
 // name ("/", NUL) become "_", so the file stays inside its package folder.
@@ -59,9 +64,33 @@ void CollectionEngine::exportRegistryRule(const std::string& keyPath)
     outcome.hiveFound = platform::pathExists(registry::hiveFilePath);
     outcome.keyFound = outcome.hiveFound && registry::exportKeyExists(keyPath);
 
-    const int result = platform::startProgram(registry::exportProgramPath(), {"/e", "/s", filePath, keyPath});
+    auto program = std::make_unique<platform::StartedProgram>();
+    const int result =
+        platform::startProgram(registry::exportProgramPath(), {"/e", "/s", filePath, keyPath}, program.get());
     outcome.startCode = result;
     if (const char* message = startErrorMessage(result))
         packageStore.ReportMessage(message, MB_OK | MB_ICONERROR, unattended == 0, false);
     logRegistryRuleOutcome(packageStore, outcome);
+    if (result == 0)
+        startedExports.push_back({keyPath, filePath, std::move(program)});
+}
+
+void CollectionEngine::awaitRegistryExports()
+{
+    const PackageStore& packageStore = store();
+    // A large hive takes longer than the pause after its rule, but an export that hangs must not
+    // hold the run forever.
+    const auto deadline = std::chrono::steady_clock::now() + ExportTimeLimit;
+    for (StartedExport& started : startedExports) {
+        if (!started.program->waitUntilEnded(deadline)) {
+            packageStore.AppendLogLine("Registry '" + started.keyPath + "' export to '" + started.filePath
+                                           + "' had not ended when packing began: it may be incomplete",
+                                       false);
+        } else if (!platform::pathExists(started.filePath)) {
+            packageStore.AppendLogLine("Registry '" + started.keyPath + "' export file '" + started.filePath
+                                           + "' is missing",
+                                       false);
+        }
+    }
+    startedExports.clear();
 }

@@ -2,12 +2,15 @@
 
 #include "Morvane/LibraryMessage.h"
 #include "engine/CollectionEngine.h"
+#include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 #include "platform/Pause.h"
 #include "platform/Profile.h"
 
 #include <chrono>
+#include <cstdio>
 #include <mutex>
+#include <unordered_map>
 
 using namespace std::chrono_literals;
 
@@ -22,29 +25,75 @@ constexpr std::size_t StatusRoom = 24;
 constexpr std::size_t DescriptionRoom = 254;
 
 // The threads of this process write the file one at a time, so no entry written by one is lost
-// to the rewrite of another.
+// to the rewrite of another; between processes the lock file beside it does the same.
 std::mutex& statusFileMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
 
+constexpr char StatusLockPath[] = ".\\Morvane Package\\.morvane-status.lock";
+
+class StatusWriteLock {
+public:
+    StatusWriteLock() : m_inProcess(statusFileMutex()) { m_betweenProcesses.lock(StatusLockPath); }
+
+private:
+    std::lock_guard<std::mutex> m_inProcess;
+    platform::FileLock m_betweenProcesses;
+};
+
 std::string slotKey(int slot, const char* name)
 {
     return std::to_string(slot) + ")" + name;
 }
 
-std::string readKey(int slot, const char* name, std::size_t room)
+// At most room - 1 bytes of the value, never ending inside a UTF-8 character, as the profile
+// functions read it.
+std::string cut(std::string value, std::size_t room)
 {
-    std::string value;
-    platform::readProfileString(StatusSection, slotKey(slot, name), StatusFilePath, value, room);
+    if (value.size() < room)
+        return value;
+    std::size_t length = room - 1;
+    while (length > 0 && (static_cast<unsigned char>(value[length]) & 0xC0) == 0x80)
+        --length;
+    value.resize(length);
     return value;
 }
 
-std::string readId(int slot)
-{
-    return readKey(slot, "ID", IdRoom);
-}
+// The keys of the status section, read from the file once, so that looking through the slots
+// costs one read of the file and one pass over its keys.
+class StatusKeys {
+public:
+    StatusKeys()
+    {
+        std::string text;
+        if (!platform::readFile(StatusFilePath, text))
+            return;
+        for (auto& [key, value] : platform::profileSection(text, StatusSection))
+            m_values.emplace(lowerCase(key), std::move(value)); // the first of a repeated key counts
+    }
+
+    std::string value(int slot, const char* name, std::size_t room) const
+    {
+        const auto found = m_values.find(lowerCase(slotKey(slot, name)));
+        return found == m_values.end() ? std::string() : cut(found->second, room);
+    }
+
+    std::string id(int slot) const { return value(slot, "ID", IdRoom); }
+
+private:
+    static std::string lowerCase(std::string text)
+    {
+        for (char& c : text) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        return text;
+    }
+
+    std::unordered_map<std::string, std::string> m_values;
+};
 
 // The decimal value of an ID text: its leading digits, 0 when it has none.
 std::uint32_t idValue(const std::string& id)
@@ -59,12 +108,12 @@ std::uint32_t idValue(const std::string& id)
 }
 
 // The slot of the smallest ID, later slots winning ties; an ID of 0 never stays chosen.
-int replacedSlot()
+int replacedSlot(const StatusKeys& keys)
 {
     std::uint32_t smallest = 0;
     int chosen = 0;
     for (int slot = 0;; ++slot) {
-        const std::string id = readId(slot);
+        const std::string id = keys.id(slot);
         if (id.empty())
             break;
         const std::uint32_t value = idValue(id);
@@ -76,13 +125,38 @@ int replacedSlot()
     return chosen;
 }
 
-int newEntrySlot()
+int newEntrySlot(const StatusKeys& keys)
 {
     for (int slot = 0; slot <= LastNewSlot; ++slot) {
-        if (readId(slot).empty())
+        if (keys.id(slot).empty())
             return slot;
     }
-    return replacedSlot();
+    return replacedSlot(keys);
+}
+
+bool heldByAnEntry(const StatusKeys& keys, const std::string& statusId)
+{
+    for (int slot = 0;; ++slot) {
+        const std::string id = keys.id(slot);
+        if (id.empty())
+            return false;
+        if (idValue(id) == idValue(statusId))
+            return true;
+    }
+}
+
+// The time of day one second after an ID HHmmSS, as an ID; midnight is skipped, its run ID
+// being 0, the value that means "no run".
+std::string nextSecond(const std::string& statusId)
+{
+    const std::uint32_t value = idValue(statusId);
+    std::uint32_t seconds = (value / 10000) * 3600 + (value / 100 % 100) * 60 + value % 100 + 1;
+    seconds %= 24 * 3600;
+    if (seconds == 0)
+        seconds = 1;
+    char text[8];
+    std::snprintf(text, sizeof text, "%02u%02u%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text;
 }
 
 // Writes the three keys of a slot with one replacement of the file.
@@ -112,16 +186,41 @@ std::string statusOf(std::int32_t eventCode)
 
 } // namespace
 
+namespace {
+
+// Writes the WORKING entry of a new run; called with the write lock held.
+bool writeWorkingEntry(const std::string& statusId)
+{
+    int slot = 0;
+    if (platform::pathExists(StatusFilePath))
+        slot = newEntrySlot(StatusKeys());
+    else if (!platform::replaceFile(StatusFilePath, ""))
+        return false;
+    return writeEntry(slot, StatusRecord{statusId, "WORKING", ""});
+}
+
+} // namespace
+
 bool addWorkingEntry(const std::string& statusId)
 {
     {
-        const std::lock_guard lock(statusFileMutex());
-        int slot = 0;
-        if (platform::pathExists(StatusFilePath))
-            slot = newEntrySlot();
-        else if (!platform::replaceFile(StatusFilePath, ""))
+        const StatusWriteLock lock;
+        if (!writeWorkingEntry(statusId))
             return false;
-        if (!writeEntry(slot, StatusRecord{statusId, "WORKING", ""}))
+    }
+    platform::pause(2000ms);
+    return true;
+}
+
+bool addRunEntry(std::string& statusId, const std::function<bool(const std::string&)>& heldByALiveRun)
+{
+    {
+        const StatusWriteLock lock;
+        const StatusKeys keys;
+        // A day has more seconds than the file has entries, so a free ID is always found.
+        for (int tries = 0; tries < 24 * 3600 && (heldByAnEntry(keys, statusId) || heldByALiveRun(statusId)); ++tries)
+            statusId = nextSecond(statusId);
+        if (!writeWorkingEntry(statusId))
             return false;
     }
     platform::pause(2000ms);
@@ -135,13 +234,14 @@ void updateEntry(CollectionEngine& engine, const LibraryMessage& record)
         return;
     const std::string status = statusOf(record.eventCode);
 
-    const std::lock_guard lock(statusFileMutex());
+    const StatusWriteLock lock;
+    const StatusKeys keys;
     // The run's own slot, or the first free one. When the entry was replaced meanwhile by a newer
     // run, all eleven slots hold other runs, and the run goes on in a twelfth: the replacement
     // rule would take another live run's entry, and the two would then keep taking each other's.
     int slot = 0;
     for (;; ++slot) {
-        const std::string id = readId(slot);
+        const std::string id = keys.id(slot);
         if (id.empty() || id == engine.statusId)
             break;
     }
@@ -151,16 +251,17 @@ void updateEntry(CollectionEngine& engine, const LibraryMessage& record)
 
 int findEntry(std::uint32_t runId, std::string& description)
 {
+    const StatusKeys keys;
     for (int slot = 0;; ++slot) {
-        const std::string id = readId(slot);
+        const std::string id = keys.id(slot);
         if (id.empty()) {
             description.clear();
             return StatusMissing;
         }
         if (idValue(id) != runId)
             continue;
-        const std::string status = readKey(slot, "STATUS", StatusRoom);
-        description = readKey(slot, "DESCRIPTION", DescriptionRoom);
+        const std::string status = keys.value(slot, "STATUS", StatusRoom);
+        description = keys.value(slot, "DESCRIPTION", DescriptionRoom);
         if (status == "FAIL")
             return StatusFailed;
         if (status == "COMPLETE")

@@ -4,12 +4,13 @@
 // Entry n (from 0) is the keys "n)ID" (the run's status ID, six digits HHmmSS), "n)STATUS"
 // ("WORKING", "COMPLETE" or "FAIL") and "n)DESCRIPTION" (the latest report's text). Up to 11
 // entries are kept: a new run takes the first free slot, or replaces the entry with the
-// smallest ID. Every write of an entry replaces the whole file at once with all three keys,
+// smallest ID. Lookups read the file once. Every write of an entry replaces the whole file at once with all three keys,
 // so a reader in another process sees an entry either whole or not at all. Failed writes are
 // ignored.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CollectionEngine;
@@ -34,6 +35,11 @@ enum StatusCode : int { StatusWorking = 0, StatusComplete = 1, StatusFailed = 2,
 // that readers see it before the run starts. False, without the pause, when nothing could be
 // written (no store folder).
 bool addWorkingEntry(const std::string& statusId);
+
+// addWorkingEntry for a new run of runFileCollection, under an ID of its own: while an entry of
+// the file holds the ID, or a run of this process that has not ended (heldByALiveRun), the ID
+// moves on by one second. statusId receives the ID written.
+bool addRunEntry(std::string& statusId, const std::function<bool(const std::string&)>& heldByALiveRun);
 
 // Writes a progress report into the entry of the engine's run and keeps its slot in statusSlot.
 // A run without a status ID has no entry and changes nothing.

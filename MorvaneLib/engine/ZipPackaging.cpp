@@ -9,6 +9,7 @@
 #include "engine/CandidateOrder.h"
 #include "engine/CollectionEngine.h"
 #include "engine/FileSystemHelpers.h"
+#include "engine/Library.h"
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
 #include "platform/MessageBox.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,12 +86,65 @@ void createPasswordMarker(const PackageStore& store, const std::string& workFold
         store.AppendLogLine("No password marker in '" + workFolder + "': the file could not be created", false);
 }
 
-// One archive being filled from a folder tree.
+// The archive a run of this process is writing under its temporary name, for an interrupt to
+// remove; once discarded, no archive of this process gets its final name.
+class ArchiveInProgress {
+public:
+    void begin(const std::string& temporaryPath)
+    {
+        std::lock_guard lock(m_mutex);
+        m_path = temporaryPath;
+    }
+
+    // Gives the archive its final name unless it was discarded.
+    bool complete(const std::string& finalPath)
+    {
+        std::lock_guard lock(m_mutex);
+        const bool renamed = !m_discarded && platform::renameFile(m_path, finalPath);
+        m_path.clear();
+        return renamed;
+    }
+
+    void abandon()
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_path.empty())
+            platform::deleteFile(m_path);
+        m_path.clear();
+    }
+
+    void discard()
+    {
+        std::lock_guard lock(m_mutex);
+        m_discarded = true;
+        if (!m_path.empty())
+            platform::deleteFile(m_path);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::string m_path;
+    bool m_discarded = false;
+};
+
+// Never destroyed: the interrupt may come while the process ends.
+ArchiveInProgress& archiveInProgress()
+{
+    static ArchiveInProgress* const archive = new ArchiveInProgress;
+    return *archive;
+}
+
+// An archive is written under a name that no run counts as an archive (a leading "." and no
+// "zip" ending) and renamed to its final name only once closed whole.
+const std::string TemporaryArchiveSuffix = ".part";
+
+// One archive being filled from a folder tree, at writePath; zipPath names it in the log.
 class Packing {
 public:
-    Packing(const PackageStore& store, CollectionRecord& record, std::string zipPath, const std::string& password)
+    Packing(const PackageStore& store, CollectionRecord& record, std::string zipPath, const std::string& writePath,
+            const std::string& password)
         : m_store(store), m_record(record), m_zipPath(std::move(zipPath))
-        , m_writer(ZipArchiveWriter::Create(m_zipPath, password))
+        , m_writer(ZipArchiveWriter::Create(writePath, password))
     {
         if (m_writer == ZipArchiveWriter::Handle::None)
             m_failure = ZipArchiveWriter::LastResult();
@@ -161,11 +216,30 @@ struct RetainedArchive {
     std::uint32_t time = 0;
 };
 
+// Only names of the form a run gives its archives count: a machine ID, "_", the problem time
+// YYYY_MM_DD_HH_MM and ".zip", whatever the machine ID (runs of other machines may share the
+// folder).
 bool countsForRetention(const std::string& name)
 {
-    if (beginsWithDot(name) || name.size() < 3)
+    static constexpr std::string_view Form = "_0000_00_00_00_00.zip";
+    if (beginsWithDot(name) || name.size() <= Form.size())
         return false;
-    return platform::sameNameIgnoringCase(std::string_view(name).substr(name.size() - 3), "zip");
+    const std::string_view tail = std::string_view(name).substr(name.size() - Form.size());
+    for (std::size_t at = 0; at < Form.size(); ++at) {
+        const char wanted = Form[at];
+        const char c = tail[at];
+        if (wanted == '0' ? (c < '0' || c > '9') : (at < Form.size() - 3 && c != wanted))
+            return false;
+    }
+    return platform::sameNameIgnoringCase(tail.substr(Form.size() - 4), ".zip");
+}
+
+bool isTemporaryArchiveName(const std::string& name)
+{
+    return beginsWithDot(name) && name.size() > TemporaryArchiveSuffix.size()
+        && platform::sameNameIgnoringCase(std::string_view(name).substr(name.size() - TemporaryArchiveSuffix.size()),
+                                          TemporaryArchiveSuffix)
+        && countsForRetention(name.substr(1, name.size() - 1 - TemporaryArchiveSuffix.size()));
 }
 
 // An entry gone since it was listed counts as the oldest; deleting it fails harmlessly.
@@ -212,23 +286,54 @@ std::string entryPath(const std::string& folder, const std::string& name)
 
 void CollectionEngine::packWorkFolder()
 {
+    awaitRegistryExports();
     const PackageStore& packageStore = store();
     const std::string password = archivePassword(packageStore, settingsPath);
     if (!password.empty())
         createPasswordMarker(packageStore, workFolder, password);
 
     zipPath = workFolder + ".zip";
-    Packing packing(packageStore, record, zipPath, password);
+    const platform::ExactNamesBelow ownNames(workFolder);
+    const platform::ResolutionCache resolutions;
+    const std::string temporaryPath = localDirectory + "." + zipName + TemporaryArchiveSuffix;
+    // Something planted under the temporary name would be written through.
+    platform::deleteFile(temporaryPath);
+    archiveInProgress().begin(temporaryPath);
+    Packing packing(packageStore, record, zipPath, temporaryPath, password);
     record.beginPacking(folderTreeBytes(workFolder));
     if (packing.created())
         packing.addContents(workFolder, "");
-    const ZipResult failure = packing.finish();
+    ZipResult failure = packing.finish();
+    if (failure != ZipOk)
+        archiveInProgress().abandon();
+    else if (!archiveInProgress().complete(zipPath))
+        failure = ZipNoFile; // the archive cannot take its name (a folder is in the way)
     zipResult = failure;
     if (failure != ZipOk) {
         packageStore.ReportMessage("ZIP ERROR !!!  Archive '" + zipPath + "' could not be written whole (result "
                                        + resultCode(failure) + "); the collected files stay in '" + workFolder + "'",
                                    MB_OK | MB_ICONERROR, unattended == 0, false);
     }
+}
+
+void discardArchiveInProgress()
+{
+    archiveInProgress().discard();
+}
+
+void CollectionEngine::removeLeftovers()
+{
+    const std::string folder = localDirectory.empty() ? ".\\" : localDirectory;
+    std::vector<platform::FolderEntry> entries;
+    if (platform::listFolder(folder, entries)) {
+        for (const platform::FolderEntry& entry : entries) {
+            if (isTemporaryArchiveName(entry.name) && platform::deleteFile(entryPath(folder, entry.name)))
+                store().AppendLogLine("Unfinished archive '" + entryPath(folder, entry.name) + "' of an earlier run deleted",
+                                      true);
+        }
+    }
+    platform::removeAbandonedTemporaries(folder);
+    platform::removeAbandonedTemporaries(PackageStore::StoreFolder);
 }
 
 void CollectionEngine::applyRetention()
@@ -265,7 +370,7 @@ void CollectionEngine::applyRetention()
         const bool kept = std::any_of(table.begin(), table.end(), [&](const RetainedArchive& archive) {
             return platform::sameNameIgnoringCase(archive.name, entry.name);
         });
-        if (!kept)
-            platform::deleteFile(entryPath(folder, entry.name));
+        if (!kept && platform::deleteFile(entryPath(folder, entry.name)))
+            store().AppendLogLine("Old archive '" + entryPath(folder, entry.name) + "' deleted", true);
     }
 }

@@ -63,9 +63,14 @@ bool BinaryFile::openForReading(const std::string& path)
 bool BinaryFile::createForWriting(const std::string& path)
 {
     close();
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // What is written here is collected from the machine: only its owner may read it.
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (descriptor < 0)
         return false;
+    if (::fchmod(descriptor, 0600) != 0) {
+        ::close(descriptor);
+        return false;
+    }
     m_descriptor = descriptor;
     m_faultsApply = true;
     return true;

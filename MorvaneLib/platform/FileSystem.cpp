@@ -4,6 +4,8 @@
 #include "platform/Path.h"
 
 #include <atomic>
+#include <charconv>
+#include <csignal>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -362,6 +364,94 @@ bool appendToFile(std::string_view path, std::string_view bytes)
         return false;
     const bool written = writeAll(fd.get(), bytes);
     return fd.close() && written;
+}
+
+bool renameFile(std::string_view from, std::string_view to)
+{
+    std::string fromPath;
+    std::string toPath;
+    return translate(from, fromPath) && translate(to, toPath) && ::rename(fromPath.c_str(), toPath.c_str()) == 0;
+}
+
+bool createPrivateFolder(std::string_view path)
+{
+    std::string linuxPath;
+    if (!translate(path, linuxPath))
+        return false;
+    if (::mkdir(linuxPath.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    const int fd = ::open(linuxPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    const bool ours = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
+        && ((status.st_mode & 07777) == 0700 || ::fchmod(fd, 0700) == 0);
+    ::close(fd);
+    return ours;
+}
+
+bool isRealFolder(std::string_view path)
+{
+    std::string linuxPath;
+    struct stat status;
+    return translate(path, linuxPath) && ::lstat(linuxPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool linkIsSafeToFollow(std::string_view link, std::string_view folder)
+{
+    std::string linkPath;
+    std::string folderPath;
+    struct stat linkStatus;
+    if (!translate(link, linkPath) || ::lstat(linkPath.c_str(), &linkStatus) != 0)
+        return false;
+    if (!S_ISLNK(linkStatus.st_mode))
+        return true;
+    struct stat targetStatus;
+    if (::stat(linkPath.c_str(), &targetStatus) != 0)
+        return false;
+    if (linkStatus.st_uid == 0 || linkStatus.st_uid == targetStatus.st_uid)
+        return true;
+    if (!translate(folder, folderPath))
+        return false;
+    char* target = ::realpath(linkPath.c_str(), nullptr);
+    char* inside = ::realpath(folderPath.c_str(), nullptr);
+    bool within = false;
+    if (target && inside) {
+        const std::string_view targetText(target);
+        std::string folderText(inside);
+        if (folderText != "/")
+            folderText += '/';
+        within = targetText.starts_with(folderText);
+    }
+    std::free(target);
+    std::free(inside);
+    return within;
+}
+
+bool isRewriteTemporaryName(std::string_view name)
+{
+    return name.starts_with(".morvane-") && name.ends_with(".tmp");
+}
+
+void removeAbandonedTemporaries(std::string_view folder)
+{
+    std::string linuxFolder;
+    std::vector<std::string> names;
+    if (!translate(folder, linuxFolder) || !readFolderNames(linuxFolder, names))
+        return;
+    for (const std::string& name : names) {
+        if (!isRewriteTemporaryName(name))
+            continue;
+        // ".morvane-<process>-..."
+        const std::string_view rest = std::string_view(name).substr(9);
+        int process = 0;
+        const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), process);
+        if (parsed.ec != std::errc() || process <= 0)
+            continue;
+        if (::kill(process, 0) == 0 || errno != ESRCH)
+            continue;
+        ::unlink((linuxFolder + "/" + name).c_str());
+    }
 }
 
 bool getFileAttributes(std::string_view path, std::uint32_t& attributes)

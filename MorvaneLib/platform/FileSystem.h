@@ -77,6 +77,30 @@ bool replaceFile(std::string_view path, std::string_view bytes);
 // bytes: a text-mode line ends in CR LF.
 bool appendToFile(std::string_view path, std::string_view bytes);
 
+// Renames a file over the target (its existing spelling when there is one), at once for every
+// reader: the target is either the old file or the new one.
+bool renameFile(std::string_view from, std::string_view to);
+
+// Creates the last level of the path as a folder only its owner may enter (whatever the umask),
+// never through a link. A folder already there is taken (and made private) only when it is a
+// real folder of the same owner; anything else there (a link, a file, another user's folder)
+// fails, and is left as it is.
+bool createPrivateFolder(std::string_view path);
+
+// True when the path names a folder itself, not a link to one.
+bool isRealFolder(std::string_view path);
+
+// Whether a copy of a link to a file may be made: the link's target lies inside the folder, or
+// the link belongs to root or to the target's owner (the rule the kernel applies to links in
+// shared folders). A path that is not a link is safe.
+bool linkIsSafeToFollow(std::string_view link, std::string_view folder);
+
+// Temporary files of the rewrites above are named ".morvane-<process>-*.tmp". A process that is
+// killed leaves them behind.
+bool isRewriteTemporaryName(std::string_view name);
+// Deletes, in the folder, the rewrite temporaries of processes that have ended.
+void removeAbandonedTemporaries(std::string_view folder);
+
 // FILE_ATTRIBUTE_* bits of a path.
 bool getFileAttributes(std::string_view path, std::uint32_t& attributes);
 // FILE_ATTRIBUTE_READONLY clears every write bit; anything else gives owner read and write.

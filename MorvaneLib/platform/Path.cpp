@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -28,25 +29,110 @@ bool entryExists(const std::string& linuxPath)
     return ::lstat(linuxPath.c_str(), &status) == 0;
 }
 
-std::vector<std::string> splitComponents(std::string_view text)
+// A component and where it ends in the text it was split from.
+struct Component {
+    std::string name;
+    std::size_t end = 0;
+};
+
+std::vector<Component> componentsOf(std::string_view text)
 {
-    std::vector<std::string> components;
+    std::vector<Component> components;
     std::string current;
-    for (char c : text) {
-        if (isSeparator(c)) {
-            if (!current.empty())
-                components.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += c;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && !isSeparator(text[at])) {
+            current += text[at];
+            continue;
         }
+        if (!current.empty())
+            components.push_back({std::move(current), at});
+        current.clear();
     }
-    if (!current.empty())
-        components.push_back(std::move(current));
     return components;
 }
 
+// Folders whose names are taken as written: the Windows text of each, without a trailing
+// separator, and its Linux path.
+struct ExactFolder {
+    std::string windows;
+    std::string linux;
+};
+
+std::mutex& exactFoldersMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<ExactFolder>& exactFolders()
+{
+    static std::vector<ExactFolder>* const folders = new std::vector<ExactFolder>;
+    return *folders;
+}
+
+// The registered folder that holds the path, as the length of its Windows text and its Linux path.
+bool exactFolderOf(std::string_view windowsPath, std::size_t& prefixLength, std::string& linuxFolder)
+{
+    std::lock_guard lock(exactFoldersMutex());
+    for (const ExactFolder& folder : exactFolders()) {
+        const std::size_t length = folder.windows.size();
+        if (windowsPath.size() >= length && sameNameIgnoringCase(windowsPath.substr(0, length), folder.windows)
+            && (windowsPath.size() == length || isSeparator(windowsPath[length]))) {
+            prefixLength = length;
+            linuxFolder = folder.linux;
+            return true;
+        }
+    }
+    return false;
+}
+
+struct ResolvedFolder {
+    std::string windows; // the path text up to a component's end
+    std::string linux;
+};
+
+thread_local int cacheScopes = 0;
+thread_local ResolvedFolder lastResolved;
+
+std::string withoutTrailingSeparators(std::string_view text)
+{
+    while (text.size() > 1 && isSeparator(text.back()))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
 } // namespace
+
+ExactNamesBelow::ExactNamesBelow(std::string_view windowsFolder)
+    : m_windowsFolder(withoutTrailingSeparators(windowsFolder))
+{
+    std::string linux;
+    if (!toLinuxPath(m_windowsFolder, linux))
+        return;
+    std::lock_guard lock(exactFoldersMutex());
+    exactFolders().push_back({m_windowsFolder, linux});
+}
+
+ExactNamesBelow::~ExactNamesBelow()
+{
+    std::lock_guard lock(exactFoldersMutex());
+    auto& folders = exactFolders();
+    for (auto it = folders.begin(); it != folders.end(); ++it) {
+        if (it->windows == m_windowsFolder) {
+            folders.erase(it);
+            break;
+        }
+    }
+}
+
+ResolutionCache::ResolutionCache() : m_outermost(cacheScopes++ == 0) {}
+
+ResolutionCache::~ResolutionCache()
+{
+    --cacheScopes;
+    if (m_outermost)
+        lastResolved = {};
+}
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -125,7 +211,28 @@ bool toLinuxPath(std::string_view windowsPath, std::string& linuxPath)
 
     std::string result = absolute ? "/" : "";
     bool resolving = true;
-    for (const std::string& component : splitComponents(rest)) {
+    std::size_t start = 0; // where the components still to resolve begin in rest
+    std::size_t exactLength = 0;
+    std::string known;
+    if (exactFolderOf(windowsPath, exactLength, known)) {
+        result = std::move(known);
+        start = exactLength - (windowsPath.size() - rest.size());
+        resolving = false;
+    } else if (cacheScopes > 0 && !lastResolved.windows.empty() && windowsPath.starts_with(lastResolved.windows)
+               && (windowsPath.size() == lastResolved.windows.size()
+                   || isSeparator(windowsPath[lastResolved.windows.size()]))) {
+        result = lastResolved.linux;
+        start = lastResolved.windows.size() - (windowsPath.size() - rest.size());
+    }
+
+    const std::vector<Component> components = componentsOf(rest.substr(start));
+    bool allFound = resolving;
+    std::size_t lastEnd = 0;
+    std::string lastLinux = result;
+    std::size_t parentEnd = 0;
+    std::string parentLinux;
+    for (const Component& part : components) {
+        const std::string& component = part.name;
         if (component == ".")
             continue;
         const std::string folder = result;
@@ -133,20 +240,28 @@ bool toLinuxPath(std::string_view windowsPath, std::string& linuxPath)
             result += '/';
         if (component == ".." || !resolving) {
             result += component;
+            allFound = false;
             continue;
         }
         if (entryExists(result + component)) {
             result += component;
-            continue;
-        }
-        std::string match;
-        if (findNameIgnoringCase(folder, component, match)) {
+        } else if (std::string match; findNameIgnoringCase(folder, component, match)) {
             result += match;
         } else {
             result += component;
             resolving = false;
+            allFound = false;
+            continue;
         }
+        parentEnd = lastEnd;
+        parentLinux = std::move(lastLinux);
+        lastEnd = part.end;
+        lastLinux = result;
     }
+    // The folder holding the last component is the one the next path most likely shares.
+    const std::size_t offset = windowsPath.size() - rest.size() + start;
+    if (cacheScopes > 0 && allFound && offset + parentEnd > 0 && !parentLinux.empty())
+        lastResolved = {std::string(windowsPath.substr(0, offset + parentEnd)), std::move(parentLinux)};
     if (result.empty())
         result = ".";
     if (trailingSeparator && result.back() != '/')

@@ -27,6 +27,35 @@ bool toLinuxPath(std::string_view windowsPath, std::string& linuxPath);
 // path can express.
 bool toWindowsPath(std::string_view linuxPath, std::string& windowsPath);
 
+// While an object lives, every name below the folder (a Windows path text) is taken as written,
+// without looking for another spelling: for a folder whose names the process itself makes, such
+// as a run's working folder. A folder listing there would cost a scan per new name.
+class ExactNamesBelow {
+public:
+    explicit ExactNamesBelow(std::string_view windowsFolder);
+    ~ExactNamesBelow();
+    ExactNamesBelow(const ExactNamesBelow&) = delete;
+    ExactNamesBelow& operator=(const ExactNamesBelow&) = delete;
+
+private:
+    std::string m_windowsFolder;
+};
+
+// While an object lives, the calling thread remembers the folder it resolved last and starts the
+// next resolution below it from there, so that walking a deep tree does not resolve every level
+// again for every entry. Within its scope a folder renamed meanwhile may still be found under its
+// earlier spelling.
+class ResolutionCache {
+public:
+    ResolutionCache();
+    ~ResolutionCache();
+    ResolutionCache(const ResolutionCache&) = delete;
+    ResolutionCache& operator=(const ResolutionCache&) = delete;
+
+private:
+    bool m_outermost;
+};
+
 // Compares two names the way the platform compares file names: letters without regard to case.
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 

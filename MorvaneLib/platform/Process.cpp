@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <algorithm>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,7 +49,34 @@ void writeError(int fd, int error)
 
 } // namespace
 
-int startProgram(const std::string& program, const std::vector<std::string>& arguments)
+StartedProgram::~StartedProgram()
+{
+    if (m_endSignal >= 0)
+        ::close(m_endSignal);
+}
+
+bool StartedProgram::waitUntilEnded(std::chrono::steady_clock::time_point deadline)
+{
+    while (m_endSignal >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        struct pollfd waiting = {m_endSignal, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready <= 0)
+            continue;
+        char byte;
+        if (::read(m_endSignal, &byte, 1) <= 0) {
+            ::close(m_endSignal);
+            m_endSignal = -1;
+        }
+    }
+    return true;
+}
+
+int startProgram(const std::string& program, const std::vector<std::string>& arguments, StartedProgram* started)
 {
     // Everything the child needs is prepared before the fork: after it only async-signal-safe
     // calls are allowed.
@@ -61,6 +90,14 @@ int startProgram(const std::string& program, const std::vector<std::string>& arg
     int errorPipe[2];
     if (::pipe2(errorPipe, O_CLOEXEC) != 0)
         return startErrorCode(errno, program);
+    // The program keeps the writing end open until it ends; nobody else holds it after the start.
+    int endPipe[2] = {-1, -1};
+    if (started && ::pipe2(endPipe, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(errorPipe[0]);
+        ::close(errorPipe[1]);
+        return startErrorCode(error, program);
+    }
 
     // The intermediate child starts the program and leaves at once, so the program becomes
     // the init process's to collect once it ends.
@@ -69,6 +106,10 @@ int startProgram(const std::string& program, const std::vector<std::string>& arg
         const int error = errno;
         ::close(errorPipe[0]);
         ::close(errorPipe[1]);
+        if (started) {
+            ::close(endPipe[0]);
+            ::close(endPipe[1]);
+        }
         return startErrorCode(error, program);
     }
     if (child == 0) {
@@ -80,12 +121,18 @@ int startProgram(const std::string& program, const std::vector<std::string>& arg
         }
         if (grandchild > 0)
             ::_exit(0);
+        if (endPipe[1] >= 0)
+            ::fcntl(endPipe[1], F_SETFD, 0);
         ::execve(program.c_str(), argv.data(), environ);
         writeError(errorPipe[1], errno);
         ::_exit(127);
     }
 
     ::close(errorPipe[1]);
+    if (started) {
+        ::close(endPipe[1]);
+        started->m_endSignal = endPipe[0];
+    }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

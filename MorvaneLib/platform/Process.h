@@ -6,6 +6,7 @@
 // in this process has to collect.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,30 @@ constexpr int ERROR_GEN_FAILURE = 31;
 
 namespace platform {
 
+// A program started in the background that can be waited for. It is the only holder of the
+// writing end of a pipe whose reading end this object keeps, so the pipe ends when the program
+// does.
+class StartedProgram {
+public:
+    StartedProgram() = default;
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    // Waits until the program has ended, at most until the deadline; false when it still runs.
+    bool waitUntilEnded(std::chrono::steady_clock::time_point deadline);
+
+private:
+    friend int startProgram(const std::string&, const std::vector<std::string>&, StartedProgram*);
+    int m_endSignal = -1;
+};
+
 // Starts the program (a Linux path) with the arguments after its name. Returns 0 once the
 // program is running, or the code of a failed start: the program missing 2, its folder
 // missing 3, not permitted 5, not a program 11, out of memory 8, anything else 31.
-int startProgram(const std::string& program, const std::vector<std::string>& arguments);
+// When started is given, it can wait for the program afterwards.
+int startProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 StartedProgram* started = nullptr);
 
 // The Linux folder of the binary that holds this code (the shared library, or the program the
 // code is compiled into), without a trailing "/"; empty when it cannot be told.

@@ -50,6 +50,26 @@ bool readCommName(const std::string& folder, std::string& name)
     return true;
 }
 
+// A zombie (Z) or a dead process (X) has ended; only its entry is left.
+bool hasEnded(const std::string& folder)
+{
+    const int file = ::open((folder + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return true;
+    char buffer[512];
+    const ssize_t length = ::read(file, buffer, sizeof buffer);
+    ::close(file);
+    if (length <= 0)
+        return true;
+    // "pid (comm) state ...": the name may hold blanks and parentheses, the state follows the last ")".
+    const std::string_view text(buffer, static_cast<std::size_t>(length));
+    const std::size_t close = text.rfind(')');
+    if (close == std::string_view::npos || close + 2 >= text.size())
+        return false;
+    const char state = text[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
 } // namespace
 
 bool listProcesses(std::vector<ProcessInfo>& processes)
@@ -63,6 +83,8 @@ bool listProcesses(std::vector<ProcessInfo>& processes)
         if (!parseProcessId(entry->d_name, process.processId))
             continue;
         const std::string folder = std::string("/proc/") + entry->d_name;
+        if (hasEnded(folder))
+            continue;
         if (readExecutableName(folder, process.executableName) || readCommName(folder, process.executableName))
             found.push_back(std::move(process));
     }

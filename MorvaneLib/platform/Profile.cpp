@@ -141,6 +141,25 @@ std::string profileValue(std::string_view text, std::string_view section, std::s
     return std::string(trimmed(value));
 }
 
+std::vector<std::pair<std::string, std::string>> profileSection(std::string_view text, std::string_view section)
+{
+    std::vector<std::pair<std::string, std::string>> keys;
+    const std::vector<Line> lines = splitLines(text);
+    const auto found = findSection(text, lines, section);
+    if (!found)
+        return keys;
+    for (size_t i = found->header + 1; i < found->bodyEnd; ++i) {
+        const std::string_view content = contentOf(text, lines[i]);
+        const size_t equals = content.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        std::string_view value = content.substr(equals + 1);
+        value = value.substr(0, value.find('\0'));
+        keys.emplace_back(trimmed(content.substr(0, equals)), trimmed(value));
+    }
+    return keys;
+}
+
 std::string withProfileValue(std::string_view text, std::string_view section, std::string_view key,
                              std::string_view value)
 {

@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -32,6 +34,9 @@ bool writeProfileString(std::string_view section, std::string_view key, std::str
 
 // The same rules over profile text held in memory.
 std::string profileValue(std::string_view text, std::string_view section, std::string_view key);
+// Every key line of the section in file order, as (key, value) read by the rules above; repeated
+// keys are all listed, the first one being the one that counts.
+std::vector<std::pair<std::string, std::string>> profileSection(std::string_view text, std::string_view section);
 std::string withProfileValue(std::string_view text, std::string_view section, std::string_view key,
                              std::string_view value);
 
