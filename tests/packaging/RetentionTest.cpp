@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -49,9 +50,9 @@ TEST_F(Retention, TheNineNewestOldArchivesStayAndOtherFilesAreNeverTouched)
     // Each archive was written its age times eight minutes after the oldest; listing order (by
     // name) is not the order of their times, and the oldest is spelt in capitals.
     const std::vector<std::pair<std::string, int>> archives = {
-        {"PC042_A.zip", 5}, {"PC042_B.zip", 9}, {"PC042_C.ZIP", 0}, {"PC042_D.zip", 3},
-        {"PC042_E.zip", 10}, {"PC042_F.zip", 1}, {"PC042_G.zip", 7}, {"PC042_H.zip", 2},
-        {"PC042_I.zip", 8}, {"PC042_J.zip", 4}, {"PC042_K.zip", 6}};
+        {"PC042_2006_10_01_08_00.zip", 5}, {"PC042_2006_10_02_08_00.zip", 9}, {"PC042_2006_10_03_08_00.ZIP", 0}, {"PC042_2006_10_04_08_00.zip", 3},
+        {"PC042_2006_10_05_08_00.zip", 10}, {"PC042_2006_10_06_08_00.zip", 1}, {"PC042_2006_10_07_08_00.zip", 7}, {"PC042_2006_10_08_08_00.zip", 2},
+        {"PC042_2006_10_09_08_00.zip", 8}, {"PC042_2006_10_10_08_00.zip", 4}, {"PC042_2006_10_11_08_00.zip", 6}};
     for (const std::size_t count : {7u, 8u, 9u, 10u, 11u}) {
         SCOPED_TRACE(std::to_string(count) + " old archives");
         testsupport::WorkingFolder caseFolder;
@@ -98,11 +99,11 @@ TEST_F(Retention, ArchivesInTheSameStepOfTimeCompareEqualAndTheOneListedFirstSta
         CollectionEngine caseEngine;
         std::string caseMessage;
         prepare(settingsWithPassword("0", nullptr), caseFolder);
-        writeArchive(caseFolder, "A_same_step.zip", firstIsOlder ? inStep : inStep + 30);
-        writeArchive(caseFolder, "Z_same_step.zip", firstIsOlder ? inStep + 30 : inStep);
-        std::set<std::string> expected = {"A_same_step.zip", "PC042_2006_11_16_08_35.zip"};
+        writeArchive(caseFolder, "A_2006_01_01_00_00.zip", firstIsOlder ? inStep : inStep + 30);
+        writeArchive(caseFolder, "Z_2006_01_01_00_00.zip", firstIsOlder ? inStep + 30 : inStep);
+        std::set<std::string> expected = {"A_2006_01_01_00_00.zip", "PC042_2006_11_16_08_35.zip"};
         for (int i = 1; i <= 8; ++i) {
-            const std::string name = "M" + std::to_string(i) + ".zip";
+            const std::string name = "M" + std::to_string(i) + "_2006_02_01_00_00.zip";
             writeArchive(caseFolder, name, Oldest + 3600 + i * EightMinutes);
             expected.insert(name);
         }
@@ -111,6 +112,61 @@ TEST_F(Retention, ArchivesInTheSameStepOfTimeCompareEqualAndTheOneListedFirstSta
 
         EXPECT_EQ(outputFolder(caseFolder), expected);
     }
+}
+
+TEST_F(Retention, OnlyNamesOfTheRunsFormCountAndEachDeletionIsLogged)
+{
+    prepare(settingsWithPassword("0", nullptr));
+    // Nine archives of this machine and of another one sharing the folder, all newer than the
+    // files of other forms, and two that are older than everything else of their form.
+    std::vector<std::string> kept;
+    for (int i = 0; i < 9; ++i) {
+        const std::string name = std::string(i % 2 ? "PC042" : "OTHER-PC") + "_2006_11_0" + std::to_string(i + 1) + "_08_00.zip";
+        writeArchive(folder, name, Oldest + (i + 2) * EightMinutes);
+        kept.push_back(name);
+    }
+    writeArchive(folder, "PC042_2006_10_01_08_00.zip", Oldest + EightMinutes);
+    writeArchive(folder, "OTHER-PC_2006_10_01_08_00.zip", Oldest);
+    const std::vector<std::string> others = {"backup.gzip", "notes.zip", "PC042_2006_11_01.zip", "_2006_11_01_08_00.zip",
+                                             "PC042_2006_1x_01_08_00.zip", "photos-2006_11_01_08_00.zip.bak"};
+    for (const std::string& name : others)
+        writeArchive(folder, name, Oldest - 3600);
+
+    EXPECT_EQ(run(), 0);
+
+    std::set<std::string> expected(others.begin(), others.end());
+    expected.insert(kept.begin(), kept.end());
+    expected.insert("PC042_2006_11_16_08_35.zip");
+    EXPECT_EQ(outputFolder(folder), expected);
+    for (const char* gone : {"PC042_2006_10_01_08_00.zip", "OTHER-PC_2006_10_01_08_00.zip"})
+        EXPECT_TRUE(logHasLine(log(), "Old archive '.\\Out\\" + std::string(gone) + "' deleted", false)) << gone;
+}
+
+TEST_F(Retention, WhatAKilledRunLeftIsRemovedByTheNextRun)
+{
+    prepare(settingsWithPassword("0", nullptr));
+    // A process that has ended: its temporaries are abandoned. This process's own are not.
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string abandoned = ".morvane-" + std::to_string(ended) + "-0badc0de-7.tmp";
+    const std::string live = ".morvane-" + std::to_string(::getpid()) + "-0badc0de-8.tmp";
+    folder.write("Out/.PC042_2006_11_16_08_10.zip.part", "half an archive");
+    folder.write("Out/" + abandoned, "half a copy");
+    folder.write("Morvane Package/" + abandoned, "half a status file");
+    folder.write("Morvane Package/" + live, "being written");
+    // The killed run of the same minute left its working folder with a copy half made.
+    folder.write(WorkFolder + "/Core/Logs/" + abandoned, "half a copy");
+
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_EQ(outputFolder(folder), (std::set<std::string>{"PC042_2006_11_16_08_35.zip"}));
+    EXPECT_FALSE(folder.exists("Morvane Package/" + abandoned));
+    EXPECT_TRUE(folder.exists("Morvane Package/" + live));
+    EXPECT_TRUE(logHasLine(log(), "Unfinished archive '.\\Out\\.PC042_2006_11_16_08_10.zip.part' of an earlier run deleted",
+                           false));
 }
 
 TEST(FileTime, LastWriteTimeCountsHundredNanosecondsSince1601)

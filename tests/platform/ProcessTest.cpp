@@ -1,6 +1,7 @@
 #include "WorkingFolder.h"
 
 #include "platform/Process.h"
+#include "platform/ProcessList.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <unistd.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -116,3 +119,41 @@ TEST(Process, FindsACompanionProgramBesideTheCodeFirstThenInTheFoldersGivenRelat
     EXPECT_EQ(platform::findCompanionProgram(name, {installed}), (here / name).string()) << "beside";
     std::filesystem::remove(here / name);
 }
+
+namespace {
+
+TEST(Process, AStartedProgramCanBeWaitedForUntilItEnds)
+{
+    testsupport::WorkingFolder folder;
+    platform::StartedProgram quick;
+    ASSERT_EQ(platform::startProgram(python(), {"-c", "import time; time.sleep(0.3); open('done', 'w')"}, &quick), 0);
+    EXPECT_TRUE(quick.waitUntilEnded(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+    EXPECT_TRUE(folder.exists("done"));
+
+    platform::StartedProgram slow;
+    ASSERT_EQ(platform::startProgram(python(), {"-c", "import time; time.sleep(3)"}, &slow), 0);
+    EXPECT_FALSE(slow.waitUntilEnded(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
+}
+
+TEST(ProcessList, AProcessThatHasEndedIsNotListed)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    // Until it is waited for, the child is a zombie.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<platform::ProcessInfo> processes;
+    ASSERT_TRUE(platform::listProcesses(processes));
+    bool listed = false;
+    bool self = false;
+    for (const auto& process : processes) {
+        listed = listed || process.processId == static_cast<std::uint32_t>(child);
+        self = self || process.processId == static_cast<std::uint32_t>(::getpid());
+    }
+    EXPECT_FALSE(listed);
+    EXPECT_TRUE(self);
+    ::waitpid(child, nullptr, 0);
+}
+
+} // namespace

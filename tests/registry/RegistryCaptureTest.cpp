@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 using registry::Hive;
@@ -161,5 +162,40 @@ TEST(RegistryCapture, ReportsAFailedStartAsAMarkedLineAndABoxOnlyWhenAttended)
             }
             EXPECT_TRUE(fixture.packageFiles().empty());
         }
+    }
+}
+
+TEST(RegistryCapture, ExportsStillRunningAreWaitedForAndMissingFilesLogged)
+{
+    struct Case {
+        const char* name;
+        const char* script; // the export program's body; argv[3] is the export file's path text
+        bool written;
+    };
+    const Case cases[] = {
+        {"an export that takes longer than its pause",
+         "time.sleep(0.5); open(sys.argv[3].replace(chr(92), '/'), 'w').write('exported')", true},
+        {"an export that writes nothing", "sys.exit(1)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureFixture fixture(1);
+        const std::filesystem::path program = fixture.folder.path() / "slow-export";
+        const char* python = std::getenv("MORVANE_TEST_PYTHON");
+        fixture.folder.write("slow-export", std::string("#!") + (python ? python : "/usr/bin/python3")
+                                                + "\nimport sys, time\n" + c.script + "\n");
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        const ExportProgramOverride slow(program.string());
+
+        fixture.engine.exportRegistryRule("HKEY_CURRENT_USER\\Software\\Vendor");
+        fixture.engine.awaitRegistryExports();
+
+        const std::string file = ".\\Reports\\PC042_2006_11_16_08_35\\Core\\HKCU_Software_Vendor.reg";
+        EXPECT_EQ(std::filesystem::exists(fixture.packageFolder() / "HKCU_Software_Vendor.reg"), c.written);
+        EXPECT_EQ(fixture.log().find("***  Registry 'HKEY_CURRENT_USER\\Software\\Vendor' export file '" + file
+                                     + "' is missing")
+                      != std::string::npos,
+                  !c.written)
+            << fixture.log();
     }
 }
