@@ -24,7 +24,8 @@ namespace {
 // Starts the program named by $1 with "silent", sends it the signal $2 as soon as its archive is
 // being written, and prints its exit status.
 constexpr char InterruptScript[] = R"SH(#!/bin/sh
-"$1" silent > /dev/null 2>&1 &
+# A command started in the background of a script ignores SIGINT unless told otherwise.
+env --default-signal=INT "$1" silent > /dev/null 2>&1 &
 pid=$!
 tries=0
 until ls Out/.*.zip.part > /dev/null 2>&1; do
@@ -101,6 +102,33 @@ TEST(InterruptedRun, WhatAKilledRunLeftIsClearedByTheNextRun)
         EXPECT_FALSE(fs::exists(fs::path(entry.path()).replace_extension()));
     }
     EXPECT_EQ(archives, 1);
+}
+
+TEST(InterruptedRun, AskedToStopWhilePackingTheRunEndsAtOnceAndLeavesNoUnfinishedArchive)
+{
+    for (const char* signal : {"INT", "TERM", "HUP"}) {
+        SCOPED_TRACE(signal);
+        testsupport::WorkingFolder folder;
+        writeLargeStore(folder);
+
+        const auto stopped = interrupt(folder, signal);
+
+        EXPECT_EQ(stopped.out, "status 9\n") << stopped.err;
+        EXPECT_TRUE(namesIn("Out", Unfinished).empty());
+        int archives = 0;
+        int workFolders = 0;
+        for (const auto& entry : fs::directory_iterator("Out")) {
+            if (entry.is_directory())
+                workFolders += fs::exists(entry.path() / "Logs" / "big0.log") ? 1 : 0;
+            else
+                ++archives;
+        }
+        EXPECT_EQ(archives, 0);
+        EXPECT_EQ(workFolders, 1);
+        EXPECT_NE(folder.read("MorvaneLog.txt").find(std::string("***  Morvane silent interrupted by SIG") + signal
+                                                     + ": the run stops here"),
+                  std::string::npos);
+    }
 }
 
 } // namespace
