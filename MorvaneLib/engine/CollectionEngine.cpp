@@ -102,7 +102,9 @@ int CollectionEngine::run(std::string description, std::string& message, int una
     removeLeftovers();
     applyRetention();
     workFolder = localDirectory + machineId + "_" + this->problemTime;
-    if (!createWorkFolder()) {
+    // A folder that cannot be made leaves the run without one, as before; anything already at
+    // its path that the run cannot take as its own stops the run before anything is written.
+    if (!createWorkFolder() && platform::pathExists(workFolder)) {
         message = "Working folder '" + workFolder + "' is a link or not a folder of this run: nothing collected";
         packageStore.AppendLogLine(message, false);
         reportProgress(20, message, message, 4, 0);
