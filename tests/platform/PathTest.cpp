@@ -126,3 +126,50 @@ TEST(Path, ComparesNamesWithoutRegardToLetterCase)
     EXPECT_FALSE(platform::sameNameIgnoringCase("abc", "abd"));
     EXPECT_FALSE(platform::sameNameIgnoringCase("abc", "abcd"));
 }
+
+namespace {
+
+TEST(Path, NamesBelowAFolderOfTheRunsOwnAreTakenAsWritten)
+{
+    testsupport::WorkingFolder folder;
+    folder.write("Work/Logs/app.log", "x");
+    folder.write("Other/app.log", "x");
+    std::string linux;
+    {
+        const platform::ExactNamesBelow own(".\\work");
+        ASSERT_TRUE(platform::toLinuxPath(".\\Work\\LOGS\\App.log", linux));
+        EXPECT_EQ(linux, "Work/LOGS/App.log");
+        ASSERT_TRUE(platform::toLinuxPath(".\\OTHER\\App.log", linux));
+        EXPECT_EQ(linux, "Other/app.log");
+    }
+    ASSERT_TRUE(platform::toLinuxPath(".\\Work\\LOGS\\App.log", linux));
+    EXPECT_EQ(linux, "Work/Logs/app.log");
+}
+
+TEST(Path, AResolutionStartedFromTheFolderBeforeItFindsTheSameNames)
+{
+    testsupport::WorkingFolder folder;
+    folder.write("Deep/One/Two/Three/file.log", "x");
+    folder.write("Deep/One/Side/other.log", "x");
+    const platform::ResolutionCache cache;
+    struct Case {
+        const char* windows;
+        const char* linux;
+    };
+    const Case cases[] = {
+        {".\\deep\\one\\two\\", "Deep/One/Two/"},
+        {".\\deep\\one\\two\\three\\FILE.LOG", "Deep/One/Two/Three/file.log"},
+        {".\\deep\\one\\two\\three\\new.log", "Deep/One/Two/Three/new.log"},
+        {".\\deep\\one\\side\\OTHER.log", "Deep/One/Side/other.log"},
+        {".\\deep\\one\\twos\\x", "Deep/One/twos/x"},
+        {".\\deep\\one\\two\\..\\side", "Deep/One/Two/../Side"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windows);
+        std::string linux;
+        ASSERT_TRUE(platform::toLinuxPath(c.windows, linux));
+        EXPECT_EQ(linux, c.linux);
+    }
+}
+
+} // namespace
