@@ -72,6 +72,13 @@ std::string archivePassword(const PackageStore& store, const std::string& settin
     return password;
 }
 
+// "Password Marker" "0" leaves the marker out; any other value, or none, keeps it.
+bool passwordMarkerWanted(const PackageStore& store, const std::string& settingsPath)
+{
+    std::string marker;
+    return !store.ReadSetting(settingsPath, "Password Marker", marker) || marker != "0";
+}
+
 // Leaves an empty file named after the password in the working folder. A password holding a
 // path separator cannot name one file there, and would lead the name out of the folder.
 void createPasswordMarker(const PackageStore& store, const std::string& workFolder, const std::string& password)
@@ -289,8 +296,15 @@ void CollectionEngine::packWorkFolder()
     awaitRegistryExports();
     const PackageStore& packageStore = store();
     const std::string password = archivePassword(packageStore, settingsPath);
-    if (!password.empty())
-        createPasswordMarker(packageStore, workFolder, password);
+    if (!password.empty()) {
+        if (passwordMarkerWanted(packageStore, settingsPath))
+            createPasswordMarker(packageStore, workFolder, password);
+        else
+            packageStore.AppendLogLine("No password marker in '" + workFolder
+                                           + "' (\"Password Marker\" is \"0\"): the password must reach the "
+                                             "recipient another way",
+                                       false);
+    }
 
     zipPath = workFolder + ".zip";
     const platform::ExactNamesBelow ownNames(workFolder);
