@@ -4,10 +4,13 @@
 // turn) or, when that is empty, from "FTP Server" (server mode: "Output", then the first folder).
 // A folder the server refuses is reported with the path message; anything that keeps the
 // session from getting an answer (no server, refused login, time-out, a broken connection) with
-// the client's own error text.
+// the client's own error text. "FTP Security" "TLS" protects the whole session with TLS, the
+// server's certificate checked against the system's CA store or "FTP CA File"; a setting that
+// cannot be honoured fails the transfer before anything is sent.
 
 #include "engine/CollectionEngine.h"
 
+#include "platform/FileSystem.h"
 #include "platform/FtpClient.h"
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
@@ -55,8 +58,26 @@ int CollectionEngine::transferArchive()
     if (holdsControlCharacter(target))
         return internetError("The FTP target holds a control character");
 
-    std::string field;
     platform::FtpSession session;
+    std::string security;
+    packageStore.ReadSetting(settingsPath, "FTP Security", security);
+    if (security == "TLS") {
+        if (!platform::FtpSession::tlsAvailable())
+            return internetError("\"FTP Security\" is \"TLS\", but this build's FTP client has no TLS support; "
+                                 "nothing was sent");
+        std::string caFile;
+        std::string caPath;
+        packageStore.ReadSetting(settingsPath, "FTP CA File", caFile);
+        if (!caFile.empty()
+            && (!platform::toLinuxPath(caFile, caPath) || !platform::pathExists(caFile) || platform::isFolder(caFile)))
+            return internetError("The FTP CA file '" + caFile + "' does not exist; nothing was sent");
+        session.requireTls(caPath);
+    } else if (!security.empty() && security != "None") {
+        return internetError("\"FTP Security\" is \"" + security + "\", which is neither \"None\" nor \"TLS\"; "
+                             "nothing was sent");
+    }
+
+    std::string field;
     platform::FtpOutcome decisive = platform::FtpOutcome::Refused;
     if (pathMode) {
         const std::string components = target + "\\";

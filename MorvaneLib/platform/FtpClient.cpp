@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 // libcurl keeps no session of its own between transfers except the open control connection.
 // Each operation is one transfer on the same handle, whose URL holds the folders entered so
@@ -173,6 +174,19 @@ bool FtpSession::refuseUnsafe(const std::string& what, const std::string& name)
     return true;
 }
 
+bool FtpSession::tlsAvailable()
+{
+    initialiseCurlOnce();
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    return info && (info->features & CURL_VERSION_SSL) != 0;
+}
+
+void FtpSession::requireTls(std::string caFile)
+{
+    m_tls = true;
+    m_caFile = std::move(caFile);
+}
+
 FtpOutcome FtpSession::connect(const std::string& hostAndPort, const std::string& password)
 {
     close();
@@ -183,6 +197,10 @@ FtpOutcome FtpSession::connect(const std::string& hostAndPort, const std::string
     int port = 21;
     if (!splitHostAndPort(hostAndPort, host, port, m_errorText))
         return FtpOutcome::Failed;
+    if (m_tls && !tlsAvailable()) {
+        m_errorText = "TLS is required, but this FTP client has no TLS support; nothing was sent";
+        return FtpOutcome::Failed;
+    }
 
     initialiseCurlOnce();
     auto handle = std::make_unique<Handle>();
@@ -207,6 +225,14 @@ FtpOutcome FtpSession::connect(const std::string& hostAndPort, const std::string
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_timeouts.stall.count()));
     curl_easy_setopt(curl, CURLOPT_USERNAME, "anonymous");
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+    if (m_tls) {
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!m_caFile.empty())
+            curl_easy_setopt(curl, CURLOPT_CAINFO, m_caFile.c_str());
+    }
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
     curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
     // A proxy of the machine's settings is used as a tunnel, so the control connection and

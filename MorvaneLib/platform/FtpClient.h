@@ -3,6 +3,10 @@
 // an internet error, and on any outcome but Done errorText() says why. Names given to the
 // session (host, folders, files) that hold control characters are refused before anything is
 // sent. Refused or reset connections are tried again after 1 s and 3 s, up to the upload.
+// With TLS required, the session sends AUTH TLS before the login, protects the control and
+// data connections, verifies the server's certificate against the system's CA store or the
+// given CA file and checks the host name; a failed handshake or verification fails connect,
+// and nothing goes out in clear.
 #pragma once
 
 #include <chrono>
@@ -38,6 +42,13 @@ public:
     // login is Failed.
     FtpOutcome connect(const std::string& hostAndPort, const std::string& password);
 
+    // Whether this build's FTP client can speak TLS at all.
+    static bool tlsAvailable();
+
+    // Makes the next connect require TLS; caFile, when not empty, is the Linux path of the
+    // PEM file of the certificate authorities trusted instead of the system's store.
+    void requireTls(std::string caFile);
+
     // Changes the current remote folder to the named folder inside it. Refused leaves the
     // current folder as it was. An empty name is never sent and is Refused.
     FtpOutcome changeFolder(const std::string& name);
@@ -69,6 +80,8 @@ private:
     std::string m_host;
     int m_port = 21;
     std::string m_password;
+    bool m_tls = false;
+    std::string m_caFile;
     std::vector<std::string> m_folders;
     std::string m_errorText;
 };

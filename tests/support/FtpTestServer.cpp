@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -95,6 +96,14 @@ FtpTestServer::FtpTestServer(const Options& options)
         arguments.push_back("--unconfirmed-uploads");
     if (options.unansweredCommands)
         arguments.push_back("--unanswered-commands");
+    for (const auto& [option, value] : {std::pair{"--tls-cert", &options.tlsCertificate},
+                                        std::pair{"--tls-key", &options.tlsKey},
+                                        std::pair{"--command-log", &options.commandLog}}) {
+        if (!value->empty()) {
+            arguments.push_back(option);
+            arguments.push_back(*value);
+        }
+    }
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

@@ -24,6 +24,9 @@ public:
         bool unconfirmedUploads = false; // every upload is received whole, then answered 451
         bool unansweredCommands = false; // logs in, then never answers CWD, STOR or SIZE
         double lifetimeSeconds = 120;
+        std::string tlsCertificate;     // a PEM file: explicit TLS is required, with this certificate
+        std::string tlsKey;             // the PEM file of its private key
+        std::string commandLog;         // every command received is appended here, one name a line
     };
 
     FtpTestServer();

@@ -8,6 +8,10 @@ Modes:
   serve         pyftpdlib with an anonymous user who may write anywhere in the root
   refuse-login  pyftpdlib that refuses every login
   silent        accepts connections and never sends a byte
+
+With --tls-cert the pyftpdlib modes require explicit TLS (AUTH TLS, then PROT P) on the control
+and data connections, with that certificate and its key. With --command-log every command the
+server receives is appended to that file, one name a line, in the order received.
 """
 
 import argparse
@@ -83,7 +87,25 @@ def run_pyftpdlib(args):
             else:
                 DTPHandler.handle_close(self)
 
-    class Handler(FTPHandler):
+    base = FTPHandler
+    if args.tls_cert:
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+        class EarlyHandshakeDTPHandler(TLS_DTPHandler):
+            """Lets the client begin the data connection's handshake before the transfer command;
+            pyftpdlib would otherwise take that early input for a closed connection."""
+
+            def readable(self):
+                return self._ssl_accepting or super().readable()
+
+        base = TLS_FTPHandler
+        base.dtp_handler = EarlyHandshakeDTPHandler
+        base.certfile = args.tls_cert
+        base.keyfile = args.tls_key
+        base.tls_control_required = True
+        base.tls_data_required = True
+
+    class Handler(base):
         resets_left = args.reset_first
         timeout = args.lifetime
         auth_failed_timeout = 0
@@ -94,15 +116,21 @@ def run_pyftpdlib(args):
                 self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 self.close()
                 return
-            FTPHandler.handle(self)
+            super().handle()
+
+        def pre_process_command(self, line, cmd, arg):
+            if args.command_log:
+                with open(args.command_log, "a") as log:
+                    log.write(cmd + "\n")
+            return super().pre_process_command(line, cmd, arg)
 
         def ftp_CWD(self, path):
             if not args.unanswered_commands:
-                return FTPHandler.ftp_CWD(self, path)
+                return super().ftp_CWD(path)
 
         def ftp_STOR(self, file, mode="w"):
             if not args.unanswered_commands:
-                return FTPHandler.ftp_STOR(self, file, mode)
+                return super().ftp_STOR(file, mode)
 
         def ftp_SIZE(self, path):
             if args.unanswered_commands:
@@ -113,7 +141,7 @@ def run_pyftpdlib(args):
                 size = self.fs.getsize(path) + args.size_offset
                 self.respond("213 %d" % size)
             else:
-                FTPHandler.ftp_SIZE(self, path)
+                super().ftp_SIZE(path)
 
     Handler.authorizer = authorizer
     if args.unconfirmed_uploads:
@@ -138,6 +166,9 @@ def main():
                         help="answer the end of every upload with a failure")
     parser.add_argument("--unanswered-commands", action="store_true",
                         help="log in, then never answer CWD, STOR or SIZE")
+    parser.add_argument("--tls-cert", help="require TLS with this PEM certificate")
+    parser.add_argument("--tls-key", help="the PEM private key of the TLS certificate")
+    parser.add_argument("--command-log", help="append the name of every command received here")
     args = parser.parse_args()
 
     end_with_stdin_or_lifetime(args.lifetime)
