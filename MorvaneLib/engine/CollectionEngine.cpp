@@ -116,6 +116,7 @@ int CollectionEngine::run(std::string description, std::string& message, int una
     reportProgress(20, RunningText, RunningText, -1, 1);
     gatherPackages();
     record.endGathering();
+    maskGatheredSecrets();
     writeCollectionSummary(*this);
     reportProgress(PackagingProgress, "Zip Files", "Zip Files", -1, 1);
     packWorkFolder();

@@ -49,6 +49,9 @@ public:
     // Exports one registry key, with everything below it, into a .reg file in the package folder.
     void exportRegistryRule(const std::string& keyPath);
 
+    // With "Mask Secrets" "1", masks the secrets of the gathered copies in the package folders.
+    void maskGatheredSecrets();
+
     // Trims the old archives of the local output folder; reads localDirectory.
     void applyRetention();
 

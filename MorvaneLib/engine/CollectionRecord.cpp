@@ -44,6 +44,8 @@ void CollectionRecord::begin()
     m_gatheringEnded = m_started;
     m_progress = RunProgress();
     m_packages.clear();
+    m_masking = false;
+    m_maskedFiles.clear();
 }
 
 void CollectionRecord::setStep(const std::string& step)

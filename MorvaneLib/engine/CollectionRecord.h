@@ -73,6 +73,12 @@ struct PackageOutcome {
     std::vector<RegistryRuleOutcome> registryRules;
 };
 
+// A gathered copy whose secrets were masked, and how many items were.
+struct MaskedFile {
+    std::string path; // relative to the working folder, "\" between names
+    std::size_t items = 0;
+};
+
 // A run's progress as the listener sees it.
 struct RunProgress {
     std::string step;        // the text of the run's latest report
@@ -109,6 +115,12 @@ public:
     void noteCopied(FileRuleOutcome& outcome, std::time_t modified, std::uint64_t size);
     void noteSkipped(FileRuleOutcome& outcome, const std::string& path, SkipReason reason);
 
+    // Masking of secrets ran for this run ("Mask Secrets" "1"), and what it masked.
+    void beginMasking() { m_masking = true; }
+    void noteMasked(const std::string& path, std::size_t items) { m_maskedFiles.push_back({path, items}); }
+    bool secretsMasked() const { return m_masking; }
+    const std::vector<MaskedFile>& maskedFiles() const { return m_maskedFiles; }
+
     void beginPacking(std::uint64_t bytesToPack);
     void notePacked(std::uint64_t bytes);
 
@@ -126,4 +138,6 @@ private:
     platform::LocalTime m_gatheringEnded;
     RunProgress m_progress;
     std::vector<PackageOutcome> m_packages;
+    bool m_masking = false;
+    std::vector<MaskedFile> m_maskedFiles;
 };

@@ -349,6 +349,13 @@ std::string collectionSummaryText(const CollectionEngine& engine)
     writeRun(summary, engine, facts);
     writeMachine(summary, engine, facts);
     writePackages(summary, engine);
+    if (engine.record.secretsMasked()) {
+        summary.heading("Masked secrets");
+        if (engine.record.maskedFiles().empty())
+            summary.line("No secret was found in the gathered files.");
+        for (const MaskedFile& file : engine.record.maskedFiles())
+            summary.field("  " + file.path, std::to_string(file.items) + " item(s) masked");
+    }
     summary.heading("Archive");
     summary.field("Archive", engine.workFolder + ".zip");
     summary.line("Entries left out of the archive, if any, are named in the log file .\\MorvaneLog.txt");
