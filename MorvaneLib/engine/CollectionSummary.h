@@ -6,8 +6,9 @@
 // problem time, start and end of gathering, settings, never the password), the machine (host,
 // OS, kernel, uptime, memory, space, processes), each package with each of its rules in order,
 // and where the log names the entries left out of the archive; with "Mask Secrets" "1" a group
-// before the last counts the masked items of each file, never saying what they were. The "gathered nothing" log lines
-// come from the same outcomes, so the summary and the log tell the same facts.
+// before the last counts the masked items of each file, never saying what they were. The
+// "gathered nothing" log lines come from the same outcomes, so the summary and the log tell the
+// same facts.
 #pragma once
 
 #include "engine/CollectionRecord.h"
