@@ -3,6 +3,7 @@
 #include "FolderDialog.h"
 #include "MessageText.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Profile.h"
 
 namespace {
@@ -50,6 +51,12 @@ void Advanced::LoadSettings()
     performFtp = read("Perform FTP") == "1" ? 1 : 0;
     passwordEnable = read("Password Enable") == "1" ? 1 : 0;
     ShowPasswordControls();
+    passwordMarker = read("Password Marker") == "0" ? 0 : 1;
+    passwordMethod = read("Password Method") == "AES256" ? "AES256" : "ZipCrypto";
+    ftpSecurity = read("FTP Security") == "TLS" ? "TLS" : "None";
+    ftpCaFile = read("FTP CA File");
+    maskSecrets = read("Mask Secrets") == "1" ? 1 : 0;
+    m_loadedProtection = shownProtection();
     zipPassword = read("Password Value");
     if (zipPassword.empty())
         zipPassword = DefaultPassword;
@@ -82,6 +89,11 @@ void Advanced::UpdateData(bool save)
         passwordMirror = screen().controlText(PasswordMirror);
         performFtp = screen().controlValue(PerformFtp);
         passwordEnable = screen().controlValue(PasswordEnable);
+        passwordMarker = screen().controlValue(PasswordMarker);
+        passwordMethod = screen().controlText(PasswordMethod);
+        ftpSecurity = screen().controlText(FtpSecurity);
+        ftpCaFile = screen().controlText(FtpCaFile);
+        maskSecrets = screen().controlValue(MaskSecrets);
         ReadSourceControls();
         return;
     }
@@ -91,6 +103,11 @@ void Advanced::UpdateData(bool save)
     screen().setControlText(PasswordMirror, passwordMirror);
     screen().setControlValue(PerformFtp, performFtp);
     screen().setControlValue(PasswordEnable, passwordEnable);
+    screen().setControlValue(PasswordMarker, passwordMarker);
+    screen().setControlText(PasswordMethod, passwordMethod);
+    screen().setControlText(FtpSecurity, ftpSecurity);
+    screen().setControlText(FtpCaFile, ftpCaFile);
+    screen().setControlValue(MaskSecrets, maskSecrets);
     WriteSourceControls();
 }
 
@@ -115,6 +132,16 @@ void Advanced::OnPasswordChanged()
     modified = 1;
 }
 
+void Advanced::OnProtectionChanged()
+{
+    modified = 1;
+}
+
+Advanced::Protection Advanced::shownProtection() const
+{
+    return {passwordMarker ? "1" : "0", passwordMethod, ftpSecurity, ftpCaFile, maskSecrets ? "1" : "0"};
+}
+
 void Advanced::OnBrowseLocalFolder()
 {
     CFolderDialog picker(FolderTitle, screen().controlText(LocalFolder), BIF_RETURNONLYFSDIRS | FD_NON_ROOT);
@@ -137,6 +164,11 @@ bool Advanced::ValidateSettings()
     // The settings file keeps no blanks around a value, so a password of blanks is none.
     if (passwordEnable && isBlank(zipPassword)) {
         Show(MessageKind::Error, MissingPasswordText, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    // No CA file means the system's store; a named one must be a file that is there.
+    if (!isBlank(ftpCaFile) && (!platform::pathExists(ftpCaFile) || platform::isFolder(ftpCaFile))) {
+        Show(MessageKind::Error, "The FTP CA file '" + ftpCaFile + "' does not exist.", MB_OK | MB_ICONERROR);
         return false;
     }
     if (!AnySourceSelected())
@@ -170,9 +202,30 @@ bool Advanced::SaveSettings()
     const bool written = WriteSetting("Local Directory", localFolder) &&
                          WriteSetting("Perform FTP", performFtp ? "1" : "0") &&
                          WriteSetting("Password Enable", passwordEnable ? "1" : "0") &&
-                         WriteSetting("Password Value", zipPassword) && WriteSourceKeys(m_settingsPath);
+                         WriteSetting("Password Value", zipPassword) && WriteChangedProtection()
+                         && WriteSourceKeys(m_settingsPath);
     UpdateData(false);
     return written;
+}
+
+bool Advanced::WriteChangedProtection()
+{
+    struct Key {
+        const char* name;
+        std::string Protection::*value;
+    };
+    static const Key keys[] = {
+        {"Password Marker", &Protection::marker}, {"Password Method", &Protection::method},
+        {"FTP Security", &Protection::security},  {"FTP CA File", &Protection::caFile},
+        {"Mask Secrets", &Protection::mask},
+    };
+    const Protection shown = shownProtection();
+    for (const Key& key : keys) {
+        if (shown.*key.value != m_loadedProtection.*key.value && !WriteSetting(key.name, shown.*key.value))
+            return false;
+    }
+    m_loadedProtection = shown;
+    return true;
 }
 
 bool Advanced::WriteSetting(const std::string& key, const std::string& value)

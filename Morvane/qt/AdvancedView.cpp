@@ -4,6 +4,7 @@
 #include "PathField.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -52,9 +53,34 @@ AdvancedView::AdvancedView(Advanced& logic, QWidget* parent) : MachineIdSourceVi
     auto* unique = new QGroupBox(tr("Unique ID Settings"));
     addMachineIdSourceControls(*unique, tr("Registry Entry"), screen(), m_logic);
 
+    auto* protection = new QGroupBox(tr("Protection"));
+    auto* passwordMarker = new QCheckBox(tr("Password marker entry in the archive"));
+    auto* passwordMethod = new QComboBox;
+    passwordMethod->addItems({"ZipCrypto", "AES256"});
+    auto* ftpSecurity = new QComboBox;
+    ftpSecurity->addItems({"None", "TLS"});
+    auto* ftpCaFile = new QLineEdit;
+    auto* maskSecrets = new QCheckBox(tr("Mask secrets in collected files"));
+    passwordMarker->setAccessibleName(tr("Password marker entry in the archive"));
+    passwordMethod->setAccessibleName(tr("Password method"));
+    ftpSecurity->setAccessibleName(tr("FTP security"));
+    ftpCaFile->setAccessibleName(tr("FTP CA file"));
+    maskSecrets->setAccessibleName(tr("Mask secrets in collected files"));
+
+    auto* protectionLayout = new QGridLayout(protection);
+    protectionLayout->addWidget(passwordMarker, 0, 1);
+    protectionLayout->addWidget(new QLabel(tr("Password Method:")), 1, 0);
+    protectionLayout->addWidget(passwordMethod, 1, 1);
+    protectionLayout->addWidget(new QLabel(tr("FTP Security:")), 2, 0);
+    protectionLayout->addWidget(ftpSecurity, 2, 1);
+    protectionLayout->addWidget(new QLabel(tr("FTP CA File:")), 3, 0);
+    protectionLayout->addWidget(ftpCaFile, 3, 1);
+    protectionLayout->addWidget(maskSecrets, 4, 1);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(target);
     layout->addWidget(unique);
+    layout->addWidget(protection);
     layout->addLayout(addOkCancelButtons());
     setMinimumWidth(420);
 
@@ -65,9 +91,24 @@ AdvancedView::AdvancedView(Advanced& logic, QWidget* parent) : MachineIdSourceVi
     screen().addControl(Advanced::PasswordEnable, passwordEnable);
     screen().addControl(Advanced::ZipPassword, password);
     screen().addControl(Advanced::PasswordMirror, mirror);
+    screen().addControl(Advanced::PasswordMarker, passwordMarker);
+    screen().addControl(Advanced::PasswordMethod, passwordMethod);
+    screen().addControl(Advanced::FtpSecurity, ftpSecurity);
+    screen().addControl(Advanced::FtpCaFile, ftpCaFile);
+    screen().addControl(Advanced::MaskSecrets, maskSecrets);
+    QWidget::setTabOrder(passwordMarker, passwordMethod);
+    QWidget::setTabOrder(passwordMethod, ftpSecurity);
+    QWidget::setTabOrder(ftpSecurity, ftpCaFile);
+    QWidget::setTabOrder(ftpCaFile, maskSecrets);
 
     connect(performFtp, &QCheckBox::clicked, this, [this] { m_logic.OnPerformFtpClicked(); });
     connect(passwordEnable, &QCheckBox::clicked, this, [this] { m_logic.OnPasswordEnableClicked(); });
     connect(password, &QLineEdit::textEdited, this, [this] { m_logic.OnPasswordChanged(); });
+    const auto protectionChanged = [this] { m_logic.OnProtectionChanged(); };
+    connect(passwordMarker, &QCheckBox::clicked, this, protectionChanged);
+    connect(passwordMethod, &QComboBox::activated, this, protectionChanged);
+    connect(ftpSecurity, &QComboBox::activated, this, protectionChanged);
+    connect(ftpCaFile, &QLineEdit::textEdited, this, protectionChanged);
+    connect(maskSecrets, &QCheckBox::clicked, this, protectionChanged);
     connect(browseFolder, &QPushButton::clicked, this, [this] { m_logic.OnBrowseLocalFolder(); });
 }

@@ -440,3 +440,95 @@ TEST(Advanced, AFailedWriteIsReportedAndTheDialogStaysOpen)
 }
 
 } // namespace
+
+TEST(Advanced, TheProtectionControlsShowTheirKeysAndWriteOnlyWhatWasChanged)
+{
+    struct Case {
+        const char* name;
+        std::string configuration;
+        std::function<void(SettingsDialog&)> act;
+        std::vector<std::string> boxes;
+        std::optional<int> end;
+        // CONFIGURATION keys afterwards; "" for absent.
+        std::map<std::string, std::string> settings;
+        bool untouched = false;
+    };
+    const auto shown = [](SettingsDialog& d, int marker, const char* method, const char* security,
+                          const std::string& caFile, int mask) {
+        EXPECT_EQ(d.screen.controlValue(Advanced::PasswordMarker), marker);
+        EXPECT_EQ(d.screen.controlText(Advanced::PasswordMethod), method);
+        EXPECT_EQ(d.screen.controlText(Advanced::FtpSecurity), security);
+        EXPECT_EQ(d.screen.controlText(Advanced::FtpCaFile), caFile);
+        EXPECT_EQ(d.screen.controlValue(Advanced::MaskSecrets), mask);
+    };
+    const std::string protectedSettings = std::string(Complete) + "Password Marker=0\r\nPassword Method=AES256\r\n"
+                                          "FTP Security=TLS\r\nFTP CA File=ca.pem\r\nMask Secrets=1\r\n";
+    const Case cases[] = {
+        {"absent keys show the defaults and OK leaves them absent", Complete,
+         [&](SettingsDialog& d) {
+             shown(d, 1, "ZipCrypto", "None", "", 0);
+             d.clickCheckBox(Advanced::PerformFtp, &Advanced::OnPerformFtpClicked);
+             d.boxes.setNextAnswer(IDYES);
+             d.dialog.OnOK();
+         },
+         {ConfirmChange}, IDOK,
+         {{"Perform FTP", "0"}, {"Password Marker", ""}, {"Password Method", ""}, {"FTP Security", ""},
+          {"FTP CA File", ""}, {"Mask Secrets", ""}}},
+        {"stored keys are shown as they are", protectedSettings,
+         [&](SettingsDialog& d) {
+             shown(d, 0, "AES256", "TLS", "ca.pem", 1);
+             d.dialog.OnCancel();
+         },
+         {}, CancelAnswer, {}, true},
+        {"changed controls are written", Complete,
+         [&](SettingsDialog& d) {
+             d.folder.write("ca.pem", "-----BEGIN CERTIFICATE-----\n");
+             d.clickCheckBox(Advanced::PasswordMarker, &Advanced::OnProtectionChanged);
+             d.screen.setControlText(Advanced::PasswordMethod, "AES256");
+             d.screen.setControlText(Advanced::FtpSecurity, "TLS");
+             d.type(Advanced::FtpCaFile, "ca.pem", &Advanced::OnProtectionChanged);
+             d.clickCheckBox(Advanced::MaskSecrets, &Advanced::OnProtectionChanged);
+             d.boxes.setNextAnswer(IDYES);
+             d.dialog.OnOK();
+         },
+         {ConfirmChange}, IDOK,
+         {{"Password Marker", "0"}, {"Password Method", "AES256"}, {"FTP Security", "TLS"}, {"FTP CA File", "ca.pem"},
+          {"Mask Secrets", "1"}}},
+        {"TLS without a CA file is fine", Complete,
+         [&](SettingsDialog& d) {
+             d.screen.setControlText(Advanced::FtpSecurity, "TLS");
+             d.dialog.OnProtectionChanged();
+             d.boxes.setNextAnswer(IDYES);
+             d.dialog.OnOK();
+         },
+         {ConfirmChange}, IDOK, {{"FTP Security", "TLS"}, {"FTP CA File", ""}}},
+        {"a CA file that does not exist is refused", Complete,
+         [&](SettingsDialog& d) {
+             d.screen.setControlText(Advanced::FtpSecurity, "TLS");
+             d.type(Advanced::FtpCaFile, "missing.pem", &Advanced::OnProtectionChanged);
+             d.dialog.OnOK();
+         },
+         {"The FTP CA file 'missing.pem' does not exist."}, std::nullopt, {}, true},
+        {"a value the dialog cannot show stays as it was", Complete + std::string("FTP Security=SSL3\r\n"),
+         [&](SettingsDialog& d) {
+             shown(d, 1, "ZipCrypto", "None", "", 0);
+             d.clickCheckBox(Advanced::MaskSecrets, &Advanced::OnProtectionChanged);
+             d.boxes.setNextAnswer(IDYES);
+             d.dialog.OnOK();
+         },
+         {ConfirmChange}, IDOK, {{"FTP Security", "SSL3"}, {"Mask Secrets", "1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsDialog d(c.configuration);
+        const std::string before = d.folder.read(SettingsFile);
+        c.act(d);
+        EXPECT_EQ(d.boxes.texts(), c.boxes);
+        EXPECT_EQ(d.screen.endResult, c.end);
+        if (c.untouched) {
+            EXPECT_EQ(d.folder.read(SettingsFile), before);
+        }
+        for (const auto& [key, value] : c.settings)
+            EXPECT_EQ(d.setting(key.c_str()), value) << key;
+    }
+}

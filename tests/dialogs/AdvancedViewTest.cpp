@@ -5,6 +5,8 @@
 #include "WorkingFolder.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,6 +93,51 @@ TEST(AdvancedView, ALongLocalFolderShowsBothEndsAndTheRegistryPathSpansItsRow)
     EXPECT_LE(registryArea.left(), groupArea.left() + 12);
     EXPECT_LE(browseArea.left() - registryArea.right(), 12);
     EXPECT_GE(browseArea.right(), groupArea.right() - 12);
+}
+
+TEST(AdvancedView, TheProtectionGroupStandsBelowTheOtherControlsAndItsChoicesReachTheSettings)
+{
+    testsupport::WorkingFolder folder;
+    folder.write("Morvane Package/Current_Morvane.ini",
+                 "[CONFIGURATION]\r\nFTP Path=ftp.example\r\nLocal Directory=C:\\out\\\r\nComputer Name=1\r\n"
+                 "Registry Field=NULL\r\nUser Defined=NULL\r\nFTP Security=TLS\r\n");
+    PackageStore store;
+    ScriptedMessageBoxes boxes;
+    Advanced dialog(store, &boxes);
+    AdvancedView view(dialog, nullptr);
+    auto* method = qobject_cast<QComboBox*>(view.screen().control(Advanced::PasswordMethod));
+    auto* security = qobject_cast<QComboBox*>(view.screen().control(Advanced::FtpSecurity));
+    auto* mask = qobject_cast<QCheckBox*>(view.screen().control(Advanced::MaskSecrets));
+    auto* ok = qobject_cast<QPushButton*>(view.screen().control(Advanced::OkButton));
+    ASSERT_NE(method, nullptr);
+    ASSERT_NE(security, nullptr);
+    ASSERT_NE(mask, nullptr);
+    ASSERT_NE(ok, nullptr);
+    boxes.setNextAnswer(IDYES);
+    QTimer::singleShot(0, &view, [&] {
+        const int lowestOther = view.screen().control(Advanced::UserDefinedSource)->mapTo(&view, QPoint()).y();
+        for (int id : {Advanced::PasswordMarker, Advanced::PasswordMethod, Advanced::FtpSecurity, Advanced::FtpCaFile,
+                       Advanced::MaskSecrets}) {
+            QWidget* control = view.screen().control(id);
+            SCOPED_TRACE(id);
+            EXPECT_GT(control->mapTo(&view, QPoint()).y(), lowestOther);
+            EXPECT_FALSE(control->accessibleName().isEmpty());
+        }
+        EXPECT_EQ(security->currentText(), QStringLiteral("TLS"));
+        method->setCurrentText(QStringLiteral("AES256"));
+        emit method->activated(method->currentIndex());
+        mask->click();
+        ok->click();
+    });
+    EXPECT_EQ(view.run(), IDOK);
+    std::string value;
+    const std::string settings = store.CurrentSettingsPath();
+    EXPECT_TRUE(store.ReadSetting(settings, "Password Method", value));
+    EXPECT_EQ(value, "AES256");
+    EXPECT_TRUE(store.ReadSetting(settings, "Mask Secrets", value));
+    EXPECT_EQ(value, "1");
+    EXPECT_TRUE(store.ReadSetting(settings, "FTP Security", value));
+    EXPECT_EQ(value, "TLS");
 }
 
 } // namespace
