@@ -79,6 +79,21 @@ bool passwordMarkerWanted(const PackageStore& store, const std::string& settings
     return !store.ReadSetting(settingsPath, "Password Marker", marker) || marker != "0";
 }
 
+// "Password Method" "AES256" chooses AES-256; "ZipCrypto", none or any other value the
+// traditional encryption, an unknown value being logged.
+ZipEncryption archiveEncryption(const PackageStore& store, const std::string& settingsPath)
+{
+    std::string method;
+    store.ReadSetting(settingsPath, "Password Method", method);
+    if (method == "AES256")
+        return ZipEncryption::Aes256;
+    if (!method.empty() && method != "ZipCrypto")
+        store.AppendLogLine("\"Password Method\" \"" + method
+                                + "\" is neither \"ZipCrypto\" nor \"AES256\": the traditional zip encryption is used",
+                            false);
+    return ZipEncryption::Traditional;
+}
+
 // Leaves an empty file named after the password in the working folder. A password holding a
 // path separator cannot name one file there, and would lead the name out of the folder.
 void createPasswordMarker(const PackageStore& store, const std::string& workFolder, const std::string& password)
@@ -149,9 +164,9 @@ const std::string TemporaryArchiveSuffix = ".part";
 class Packing {
 public:
     Packing(const PackageStore& store, CollectionRecord& record, std::string zipPath, const std::string& writePath,
-            const std::string& password)
+            const std::string& password, ZipEncryption encryption)
         : m_store(store), m_record(record), m_zipPath(std::move(zipPath))
-        , m_writer(ZipArchiveWriter::Create(writePath, password))
+        , m_writer(ZipArchiveWriter::Create(writePath, password, encryption))
     {
         if (m_writer == ZipArchiveWriter::Handle::None)
             m_failure = ZipArchiveWriter::LastResult();
@@ -307,13 +322,15 @@ void CollectionEngine::packWorkFolder()
     }
 
     zipPath = workFolder + ".zip";
+    const ZipEncryption encryption =
+        password.empty() ? ZipEncryption::Traditional : archiveEncryption(packageStore, settingsPath);
     const platform::ExactNamesBelow ownNames(workFolder);
     const platform::ResolutionCache resolutions;
     const std::string temporaryPath = localDirectory + "." + zipName + TemporaryArchiveSuffix;
     // Something planted under the temporary name would be written through.
     platform::deleteFile(temporaryPath);
     archiveInProgress().begin(temporaryPath);
-    Packing packing(packageStore, record, zipPath, temporaryPath, password);
+    Packing packing(packageStore, record, zipPath, temporaryPath, password, encryption);
     record.beginPacking(folderTreeBytes(workFolder));
     if (packing.created())
         packing.addContents(workFolder, "");

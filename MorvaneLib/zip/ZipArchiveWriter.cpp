@@ -2,6 +2,7 @@
 
 #include "platform/BinaryFile.h"
 #include "platform/Clock.h"
+#include "platform/Crypto.h"
 #include "platform/Path.h"
 #include "platform/Random.h"
 
@@ -30,6 +31,14 @@ constexpr std::uint64_t CentralExtraSize = 9;
 constexpr std::uint64_t EncryptionHeaderSize = 12;
 constexpr std::uint64_t DataDescriptorSize = 16;
 constexpr std::uint64_t EndRecordSize = 22;
+// AES entries: the 0x9901 extra field in both headers, the salt and the password verifier
+// before the data, the authentication code after it.
+constexpr std::uint64_t AesExtraSize = 11;
+constexpr std::size_t AesSaltSize = 16;
+constexpr std::size_t AesVerifierSize = 2;
+constexpr std::uint64_t AesHeaderSize = AesSaltSize + AesVerifierSize;
+constexpr std::uint64_t AesMacSize = 10;
+constexpr unsigned AesIterations = 1000;
 
 // The classic fields hold 32 and 16 bits, and readers take their all-ones values as pointers
 // to Zip64 records, which these archives never have. An archive no larger than MaxArchiveSize
@@ -45,6 +54,7 @@ constexpr std::uint16_t FlagMaximumCompression = 0x02;
 constexpr std::uint16_t FlagDataDescriptor = 0x08;
 constexpr std::uint16_t MethodStored = 0;
 constexpr std::uint16_t MethodDeflated = 8;
+constexpr std::uint16_t MethodAes = 99;
 
 constexpr std::uint32_t AttributeReadOnly = 0x01;
 constexpr std::uint32_t AttributeDirectory = 0x10;
@@ -70,7 +80,10 @@ struct Entry {
     std::uint32_t creationTime = 0;
     std::uint32_t externalAttributes = 0;
     std::uint32_t localHeaderOffset = 0;
+    bool aes = false;               // encrypted with AES: method 99, the real method in realMethod
+    std::uint16_t realMethod = MethodStored;
 };
+
 
 class ByteWriter {
 public:
@@ -101,16 +114,29 @@ private:
     std::string m_bytes;
 };
 
+// The AE-2 extra field: vendor version 2, vendor "AE", strength 3 (AES-256), the real method.
+void aesExtra(ByteWriter& out, const Entry& entry)
+{
+    if (entry.aes)
+        out.u16(0x9901).u16(7).u16(2).u8('A').u8('E').u8(3).u16(entry.realMethod);
+}
+
+std::uint16_t extraSize(const Entry& entry, std::uint64_t timestampSize)
+{
+    return static_cast<std::uint16_t>(timestampSize + (entry.aes ? AesExtraSize : 0));
+}
+
 std::string localHeader(const Entry& entry)
 {
     ByteWriter out;
     out.u32(0x04034B50).u16(VersionNeeded).u16(entry.flags).u16(entry.method)
         .u16(entry.dosTime).u16(entry.dosDate)
         .u32(entry.crc).u32(entry.compressedSize).u32(entry.uncompressedSize)
-        .u16(static_cast<std::uint16_t>(entry.name.size())).u16(LocalExtraSize)
+        .u16(static_cast<std::uint16_t>(entry.name.size())).u16(extraSize(entry, LocalExtraSize))
         .text(entry.name);
     // Extended timestamp: modification, access and creation times.
     out.u16(0x5455).u16(13).u8(7).u32(entry.modificationTime).u32(entry.accessTime).u32(entry.creationTime);
+    aesExtra(out, entry);
     return out.bytes();
 }
 
@@ -120,7 +146,7 @@ std::string centralHeader(const Entry& entry)
     out.u32(0x02014B50).u16(VersionMadeBy).u16(VersionNeeded).u16(entry.flags).u16(entry.method)
         .u16(entry.dosTime).u16(entry.dosDate)
         .u32(entry.crc).u32(entry.compressedSize).u32(entry.uncompressedSize)
-        .u16(static_cast<std::uint16_t>(entry.name.size())).u16(CentralExtraSize)
+        .u16(static_cast<std::uint16_t>(entry.name.size())).u16(extraSize(entry, CentralExtraSize))
         .u16(0)  // comment length
         .u16(0)  // disk number
         .u16(0)  // internal attributes
@@ -128,6 +154,7 @@ std::string centralHeader(const Entry& entry)
         .text(entry.name);
     // The flags keep 7 although only the modification time follows, as in the local field.
     out.u16(0x5455).u16(5).u8(7).u32(entry.modificationTime);
+    aesExtra(out, entry);
     return out.bytes();
 }
 
@@ -240,9 +267,10 @@ public:
     WriterState(const WriterState&) = delete;
     WriterState& operator=(const WriterState&) = delete;
 
-    bool create(const std::string& linuxPath, const std::string& password)
+    bool create(const std::string& linuxPath, const std::string& password, ZipEncryption encryption)
     {
         m_password = password;
+        m_encryption = encryption;
         return m_file.createForWriting(linuxPath);
     }
 
@@ -267,6 +295,8 @@ private:
     ZipResult countRead(DataCount& count, std::size_t size);
     ZipResult writeData(unsigned char* bytes, std::size_t size, const Entry& entry, bool encrypted, DataCount& count);
     ZipResult rewriteLocalHeader(const Entry& entry);
+    ZipResult beginAes();
+    ZipResult finishAes();
     void rollBack(std::uint64_t offset);
     bool reposition();
     void keep(const Entry& entry);
@@ -275,7 +305,9 @@ private:
     std::uint64_t m_position = 0;   // bytes in the archive so far: the next local header's offset
     bool m_positionLost = false;    // the file no longer stands at m_position
     std::string m_password;
+    ZipEncryption m_encryption = ZipEncryption::Traditional;
     TraditionalCipher m_cipher;
+    platform::AesCtrHmacSha1 m_aes;
     std::vector<Entry> m_entries;
     std::uint64_t m_centralSize = 0; // the central directory the entries so far will need
     std::vector<unsigned char> m_input;
@@ -295,16 +327,23 @@ bool WriterState::write(const std::string& bytes)
 // the entry's own header, and the end record.
 std::uint64_t WriterState::reserveAfterData(const Entry& entry, bool encrypted) const
 {
-    return (encrypted ? DataDescriptorSize : 0) + m_centralSize + CentralHeaderSize + entry.name.size()
-        + CentralExtraSize + EndRecordSize;
+    const std::uint64_t trailer = encrypted ? (entry.aes ? AesMacSize : DataDescriptorSize) : 0;
+    return trailer + m_centralSize + CentralHeaderSize + entry.name.size() + extraSize(entry, CentralExtraSize)
+        + EndRecordSize;
+}
+
+// Encryption headers before an entry's data.
+std::uint64_t encryptionHeaderSize(const Entry& entry, bool encrypted)
+{
+    return encrypted ? (entry.aes ? AesHeaderSize : EncryptionHeaderSize) : 0;
 }
 
 bool WriterState::fits(const Entry& entry, std::uint64_t dataBound, bool encrypted) const
 {
     if (m_entries.size() >= MaxEntries)
         return false;
-    const std::uint64_t size = m_position + LocalHeaderSize + entry.name.size() + LocalExtraSize
-        + (encrypted ? EncryptionHeaderSize : 0) + dataBound + reserveAfterData(entry, encrypted);
+    const std::uint64_t size = m_position + LocalHeaderSize + entry.name.size() + extraSize(entry, LocalExtraSize)
+        + encryptionHeaderSize(entry, encrypted) + dataBound + reserveAfterData(entry, encrypted);
     return size <= MaxArchiveSize;
 }
 
@@ -333,8 +372,12 @@ ZipResult WriterState::writeData(unsigned char* bytes, std::size_t size, const E
     // A source that grew after it was measured must still not carry the archive past its limit.
     if (m_position + size + reserveAfterData(entry, encrypted) > MaxArchiveSize)
         return ZipTooLarge;
-    if (encrypted)
+    if (encrypted && entry.aes) {
+        if (!m_aes.encrypt(bytes, size))
+            return ZipWriteError;
+    } else if (encrypted) {
         m_cipher.encrypt(bytes, size);
+    }
     const std::size_t written = m_file.write(bytes, size);
     m_position += written;
     count.written += written;
@@ -417,7 +460,30 @@ ZipResult WriterState::rewriteLocalHeader(const Entry& entry)
 void WriterState::keep(const Entry& entry)
 {
     m_entries.push_back(entry);
-    m_centralSize += CentralHeaderSize + entry.name.size() + CentralExtraSize;
+    m_centralSize += CentralHeaderSize + entry.name.size() + extraSize(entry, CentralExtraSize);
+}
+
+// Writes the salt and the password verifier, and keys the cipher for the entry's data.
+ZipResult WriterState::beginAes()
+{
+    std::array<unsigned char, AesSaltSize + AesVerifierSize> header{};
+    std::array<unsigned char, 2 * platform::AesCtrHmacSha1::KeySize + AesVerifierSize> keys{};
+    if (!platform::fillRandom(header.data(), AesSaltSize)
+        || !platform::deriveKeyPbkdf2Sha1(m_password, header.data(), AesSaltSize, AesIterations, keys.data(),
+                                          keys.size())
+        || !m_aes.begin(keys.data(), keys.data() + platform::AesCtrHmacSha1::KeySize))
+        return ZipWriteError;
+    std::copy(keys.end() - AesVerifierSize, keys.end(), header.begin() + AesSaltSize);
+    return write(std::string(header.begin(), header.end())) ? ZipOk : ZipWriteError;
+}
+
+// Writes the first 10 bytes of the authentication code after the data.
+ZipResult WriterState::finishAes()
+{
+    unsigned char mac[platform::AesCtrHmacSha1::MacSize];
+    if (!m_aes.finish(mac))
+        return ZipWriteError;
+    return write(std::string(mac, mac + AesMacSize)) ? ZipOk : ZipWriteError;
 }
 
 ZipResult WriterState::addFolder(const std::string& name)
@@ -469,6 +535,7 @@ ZipResult WriterState::addFile(const std::string& name, const std::string& sourc
 
     const bool stored = isStoredByName(entry.name);
     const bool encrypted = !m_password.empty();
+    entry.aes = encrypted && m_encryption == ZipEncryption::Aes256;
     if (!stored && !prepareCompressor())
         return ZipWriteError;
     const std::uint64_t dataBound = stored ? facts.size : deflateBound(&m_stream, static_cast<uLong>(facts.size));
@@ -477,10 +544,13 @@ ZipResult WriterState::addFile(const std::string& name, const std::string& sourc
 
     // Eleven bytes from the system's random source, then the check byte readers compare.
     std::array<unsigned char, EncryptionHeaderSize> encryptionHeader{};
-    if (encrypted && !platform::fillRandom(encryptionHeader.data(), EncryptionHeaderSize - 1))
+    if (encrypted && !entry.aes && !platform::fillRandom(encryptionHeader.data(), EncryptionHeaderSize - 1))
         return ZipWriteError;
 
     entry.method = stored ? MethodStored : MethodDeflated;
+    entry.realMethod = entry.method;
+    if (entry.aes)
+        entry.method = MethodAes;
     setDosTimeUtc(entry, facts.lastWriteTime);
     entry.modificationTime = static_cast<std::uint32_t>(facts.lastWriteTime);
     entry.accessTime = static_cast<std::uint32_t>(facts.lastAccessTime);
@@ -490,12 +560,20 @@ ZipResult WriterState::addFile(const std::string& name, const std::string& sourc
     entry.flags = FlagDataDescriptor | (encrypted ? FlagEncrypted : 0);
     entry.uncompressedSize = static_cast<std::uint32_t>(facts.size);
     entry.compressedSize = stored ? static_cast<std::uint32_t>(facts.size + (encrypted ? EncryptionHeaderSize : 0)) : 0;
+    // An AES entry's header is rewritten with its final sizes, as an unencrypted one's is.
+    if (entry.aes) {
+        entry.flags = FlagEncrypted;
+        entry.compressedSize = 0;
+    }
     entry.localHeaderOffset = static_cast<std::uint32_t>(m_position);
     const std::uint32_t announcedSize = entry.compressedSize;
 
     if (!write(localHeader(entry)))
         return ZipWriteError;
-    if (encrypted) {
+    if (entry.aes) {
+        if (const ZipResult result = beginAes(); result != ZipOk)
+            return result;
+    } else if (encrypted) {
         encryptionHeader.back() = static_cast<unsigned char>(entry.dosTime >> 8);
         m_cipher.reset(m_password);
         m_cipher.encrypt(encryptionHeader.data(), encryptionHeader.size());
@@ -515,7 +593,16 @@ ZipResult WriterState::addFile(const std::string& name, const std::string& sourc
     entry.crc = count.crc;
     entry.uncompressedSize = static_cast<std::uint32_t>(count.read);
     entry.compressedSize = static_cast<std::uint32_t>(count.written + (encrypted ? EncryptionHeaderSize : 0));
-    if (encrypted) {
+    if (entry.aes) {
+        // AE-2 leaves the CRC out: the authentication code covers the data.
+        if (const ZipResult result = finishAes(); result != ZipOk)
+            return result;
+        entry.crc = 0;
+        entry.compressedSize = static_cast<std::uint32_t>(count.written + AesHeaderSize + AesMacSize);
+        entry.flags = FlagEncrypted | (stored ? 0 : FlagMaximumCompression);
+        if (const ZipResult result = rewriteLocalHeader(entry); result != ZipOk)
+            return result;
+    } else if (encrypted) {
         // The first header stays as written; readers take the final values from the descriptor.
         if (stored && entry.compressedSize != announcedSize)
             return ZipCannotCorrect;
@@ -588,11 +675,12 @@ ZipResult findWriter(ZipArchiveWriter::Handle handle, WriterState*& writer)
 
 } // namespace
 
-ZipArchiveWriter::Handle ZipArchiveWriter::Create(const std::string& archivePath, const std::string& password)
+ZipArchiveWriter::Handle ZipArchiveWriter::Create(const std::string& archivePath, const std::string& password,
+                                                  ZipEncryption encryption)
 {
     auto writer = std::make_unique<WriterState>();
     std::string linuxPath;
-    if (!platform::toLinuxPath(archivePath, linuxPath) || !writer->create(linuxPath, password)) {
+    if (!platform::toLinuxPath(archivePath, linuxPath) || !writer->create(linuxPath, password, encryption)) {
         record(ZipNoFile);
         return Handle::None;
     }

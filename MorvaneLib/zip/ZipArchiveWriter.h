@@ -3,7 +3,10 @@
 //
 // Archives use the classic container (no Zip64): file data are deflated at level 8, except
 // for names that already denote compressed archives and for folders, which are stored; with a
-// password every file entry is encrypted with the traditional zip encryption. An entry that
+// password every file entry is encrypted, with the traditional zip encryption or with AES-256
+// in the AE-2 format (method 99, the real method in the 0x9901 extra field of both headers, a
+// random 16-byte salt per entry, the 10-byte authentication code after the data, CRC 0). Folder
+// entries are never encrypted. An entry that
 // would not fit the container is refused and left out. Paths are Windows path texts, translated
 // by the platform layer; entry names are 8-bit text with "\" or "/" between their parts.
 //
@@ -17,6 +20,9 @@
 #include <cstdint>
 #include <string>
 
+// How file entries are encrypted when the archive has a password.
+enum class ZipEncryption { Traditional, Aes256 };
+
 class ZipArchiveWriter {
 public:
     // The handle of one writer. Handles are never reused, so a copy kept past Close is still
@@ -25,7 +31,8 @@ public:
 
     // Creates (or truncates) the archive file. An empty password means no encryption. Returns
     // Handle::None when the file cannot be created (last result ZipNoFile).
-    static Handle Create(const std::string& archivePath, const std::string& password = {});
+    static Handle Create(const std::string& archivePath, const std::string& password = {},
+                         ZipEncryption encryption = ZipEncryption::Traditional);
 
     // Adds a folder entry; its name gets a trailing "/" when it has none.
     static ZipResult AddFolder(Handle writer, const std::string& name);

@@ -75,6 +75,49 @@ std::vector<SecretFile> secretFiles()
     };
 }
 
+TEST_F(Protection, PasswordMethodChoosesTheEncryptionOfEveryFileEntry)
+{
+    struct Case {
+        const char* method; // nullptr: the key is absent
+        std::uint16_t fileMethod; // of every file entry
+        bool logged;              // an unknown method is logged
+    };
+    const std::vector<Case> cases = {{nullptr, 8, false}, {"ZipCrypto", 8, false}, {"AES256", 99, false},
+                                     {"aes256", 8, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("Password Method ") + (c.method ? c.method : "(absent)"));
+        testsupport::WorkingFolder caseFolder;
+        CollectionEngine caseEngine;
+        std::string caseMessage;
+        enginetest::Settings settings = settingsWithPassword("1", "P4ss");
+        if (c.method)
+            settings.emplace_back("Password Method", c.method);
+        prepare(settings, caseFolder);
+
+        EXPECT_EQ(caseEngine.run("It broke.", caseMessage, 0, ProblemTime), 0);
+
+        std::string error;
+        const ziptest::ZipLayout layout = ziptest::ZipLayout::read(Archive, error);
+        ASSERT_EQ(error, "");
+        for (const auto& entry : layout.central) {
+            SCOPED_TRACE(entry.name);
+            const bool folderEntry = entry.name.back() == '/';
+            EXPECT_EQ(entry.flags & 1, folderEntry ? 0 : 1);
+            if (folderEntry || entry.name.ends_with(".gz"))
+                EXPECT_EQ(entry.method, c.fileMethod == 99 && !folderEntry ? 99 : 0);
+            else
+                EXPECT_EQ(entry.method, c.fileMethod);
+        }
+        std::string output;
+        EXPECT_EQ(ziptest::run("7z t -pP4ss " + quoted(Archive), output), 0) << output;
+        EXPECT_EQ(logHasLine(caseFolder.read("MorvaneLog.txt"),
+                             "\"Password Method\" \"aes256\" is neither \"ZipCrypto\" nor \"AES256\": the traditional "
+                             "zip encryption is used",
+                             true),
+                  c.logged);
+    }
+}
+
 TEST(SecretMasking, EachFormIsMaskedAndTheRestOfTheFileIsKept)
 {
     for (const SecretFile& file : secretFiles()) {
