@@ -67,13 +67,20 @@ AdvancedView::AdvancedView(Advanced& logic, QWidget* parent) : MachineIdSourceVi
     ftpCaFile->setAccessibleName(tr("FTP CA file"));
     maskSecrets->setAccessibleName(tr("Mask secrets in collected files"));
 
+    auto* methodLabel = new QLabel(tr("Password Method:"));
+    auto* securityLabel = new QLabel(tr("FTP Security:"));
+    auto* caFileLabel = new QLabel(tr("FTP CA File:"));
+    methodLabel->setBuddy(passwordMethod);
+    securityLabel->setBuddy(ftpSecurity);
+    caFileLabel->setBuddy(ftpCaFile);
+
     auto* protectionLayout = new QGridLayout(protection);
     protectionLayout->addWidget(passwordMarker, 0, 1);
-    protectionLayout->addWidget(new QLabel(tr("Password Method:")), 1, 0);
+    protectionLayout->addWidget(methodLabel, 1, 0);
     protectionLayout->addWidget(passwordMethod, 1, 1);
-    protectionLayout->addWidget(new QLabel(tr("FTP Security:")), 2, 0);
+    protectionLayout->addWidget(securityLabel, 2, 0);
     protectionLayout->addWidget(ftpSecurity, 2, 1);
-    protectionLayout->addWidget(new QLabel(tr("FTP CA File:")), 3, 0);
+    protectionLayout->addWidget(caFileLabel, 3, 0);
     protectionLayout->addWidget(ftpCaFile, 3, 1);
     protectionLayout->addWidget(maskSecrets, 4, 1);
 
