@@ -113,12 +113,22 @@ bool compress(z_stream& stream, const unsigned char* input, std::size_t size, co
 DeflatePipeline::DeflatePipeline(unsigned workers, std::uint64_t readLimit)
     : m_readLimit(readLimit), m_slots(ChunksPerWorker * std::max(1u, workers))
 {
-    m_reader = std::thread([this] { readSources(); });
-    for (unsigned i = 0; i < std::max(1u, workers); ++i)
-        m_workers.emplace_back([this] { compressChunks(); });
+    try {
+        m_reader = std::thread([this] { readSources(); });
+        for (unsigned i = 0; i < std::max(1u, workers); ++i)
+            m_workers.emplace_back([this] { compressChunks(); });
+    } catch (...) {
+        stop();
+        throw;
+    }
 }
 
 DeflatePipeline::~DeflatePipeline()
+{
+    stop();
+}
+
+void DeflatePipeline::stop()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -126,7 +136,8 @@ DeflatePipeline::~DeflatePipeline()
     }
     m_readerWake.notify_all();
     m_workerWake.notify_all();
-    m_reader.join();
+    if (m_reader.joinable())
+        m_reader.join();
     for (std::thread& worker : m_workers)
         worker.join();
 }

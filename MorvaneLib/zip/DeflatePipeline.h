@@ -51,8 +51,9 @@ public:
 
     enum class Next { Piece, ReadFailed, CompressFailed };
 
-    // Starts the reader and the given number of workers. Sources measured above readLimit are
-    // refused by the writer unread, so they are opened and measured but not read.
+    // Starts the reader and the given number of workers; throws std::system_error when the
+    // system gives no more threads. Sources measured above readLimit are refused by the writer
+    // unread, so they are opened and measured but not read.
     DeflatePipeline(unsigned workers, std::uint64_t readLimit);
     ~DeflatePipeline();
     DeflatePipeline(const DeflatePipeline&) = delete;
@@ -82,6 +83,7 @@ public:
 private:
     struct Chunk;
 
+    void stop();
     void readSources();
     void readSource(Source& source);
     bool waitForSlot(Source& source, std::unique_lock<std::mutex>& lock);

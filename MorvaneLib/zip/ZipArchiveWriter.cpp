@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -294,7 +295,7 @@ private:
     ZipResult writeData(unsigned char* bytes, std::size_t size, const Entry& entry, bool encrypted, DataCount& count);
     ZipResult beginFile(Entry& entry, const platform::FileFacts& facts, bool stored, bool encrypted);
     ZipResult finishFile(Entry& entry, ZipResult dataResult, const DataCount& count, bool stored, bool encrypted);
-    DeflatePipeline& pipeline();
+    bool inChunks();
     ZipResult addInChunks(Entry& entry, const std::string& name, const std::string& sourcePath);
     ZipResult addChunked(Entry& entry, DeflatePipeline::Source& source);
     ZipResult takeChunks(DeflatePipeline::Source& source, const Entry& entry, bool encrypted, DataCount& count);
@@ -495,7 +496,7 @@ ZipResult WriterState::addFile(const std::string& name, const std::string& sourc
     if (entry.name.size() > MaxNameLength)
         return ZipBadArguments;
     const bool stored = isStoredByName(entry.name);
-    if (!stored && m_threads > 1)
+    if (!stored && inChunks())
         return addInChunks(entry, name, sourcePath);
 
     std::string linuxPath;
@@ -582,30 +583,37 @@ ZipResult WriterState::finishFile(Entry& entry, ZipResult dataResult, const Data
     return ZipOk;
 }
 
-DeflatePipeline& WriterState::pipeline()
+// Whether entries are deflated in chunks on several threads. A system that gives no more
+// threads leaves the writer with one stream, as on one thread.
+bool WriterState::inChunks()
 {
-    if (!m_pipeline)
-        m_pipeline = std::make_unique<DeflatePipeline>(m_threads, MaxEntrySize);
-    return *m_pipeline;
+    if (m_threads > 1 && !m_pipeline) {
+        try {
+            m_pipeline = std::make_unique<DeflatePipeline>(m_threads, MaxEntrySize);
+        } catch (const std::system_error&) {
+            m_threads = 1;
+        }
+    }
+    return m_threads > 1;
 }
 
 void WriterState::announce(const std::string& name, const std::string& sourcePath)
 {
-    if (m_threads <= 1 || name.empty())
+    if (name.empty())
         return;
     const std::string converted = entryName(name);
-    if (converted.size() > MaxNameLength || isStoredByName(converted))
+    if (converted.size() > MaxNameLength || isStoredByName(converted) || !inChunks())
         return;
     std::string linuxPath;
     if (!platform::toLinuxPath(sourcePath, linuxPath))
         linuxPath.clear();
-    pipeline().announce(name, sourcePath, linuxPath);
+    m_pipeline->announce(name, sourcePath, linuxPath);
 }
 
 // A deflated entry on several threads: the source announced for it, or else one read now.
 ZipResult WriterState::addInChunks(Entry& entry, const std::string& name, const std::string& sourcePath)
 {
-    DeflatePipeline& chunks = pipeline();
+    DeflatePipeline& chunks = *m_pipeline;
     std::shared_ptr<DeflatePipeline::Source> source = chunks.takeAnnounced(name, sourcePath);
     if (!source) {
         std::string linuxPath;

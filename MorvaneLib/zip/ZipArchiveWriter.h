@@ -35,7 +35,8 @@ public:
     // Adds a folder entry; its name gets a trailing "/" when it has none.
     static ZipResult AddFolder(Handle writer, const std::string& name);
 
-    // Adds the file at sourcePath under the given name, streaming it in 16384-byte blocks.
+    // Adds the file at sourcePath under the given name, streaming it in 16384-byte blocks on one
+    // thread; on several, in chunks of which only a few per thread are held at once.
     static ZipResult AddFile(Handle writer, const std::string& name, const std::string& sourcePath);
 
     // Tells the writer that AddFile with this name and source follows, after the files announced
