@@ -650,12 +650,22 @@ int main(int argc, char** argv)
     ratio("2 threads / zip -8 -r", parallelBest, infoZipBest, 0);
     ratio("1 thread / zlib loop", singleBest, zlibBest, 0);
 
-    std::printf("\nWhole unattended runs of the library (gathering the corpus, packing, cleaning up):\n");
+    std::printf("\nWhole unattended runs of the library (gathering the corpus, packing, cleaning up), best of %d:\n",
+                rounds);
     const fs::path runFolder = folder / "run";
-    for (const char* threads : {"1", "2"}) {
-        std::uint64_t archiveBytes = 0;
-        const Timing run = measureWholeRun(runFolder, corpus, threads, archiveBytes);
-        ok = ok && archiveBytes > 0;
+    Timing runBest[2];
+    std::uint64_t runBytes[2] = {0, 0};
+    for (int round = 1; round <= rounds; ++round) {
+        for (int i = 0; i < 2; ++i) {
+            const Timing run = measureWholeRun(runFolder, corpus, i == 0 ? "1" : "2", runBytes[i]);
+            ok = ok && runBytes[i] > 0;
+            keepBest(runBest[i], run);
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        const char* threads = i == 0 ? "1" : "2";
+        const Timing& run = runBest[i];
+        const std::uint64_t archiveBytes = runBytes[i];
         std::printf("  %s thread%s: wall %.2f s, processor %.2f s, archive %s; / zip -8 -r wall %.3f%s\n", threads,
                     threads[0] == '1' ? " " : "s", run.wall, run.processor, megabytes(archiveBytes).c_str(),
                     run.wall / infoZipBest.wall,
