@@ -2,14 +2,19 @@
 //
 // Generates a corpus of about 300 MB of varied text logs in about 2,000 files (a few KB to
 // 50 MB) plus some already-compressed files in a temporary folder, then packs it side by side
-// with the archive writer, Info-ZIP's "zip -8 -r" and a bare zlib level-8 raw deflate loop over
-// the bytes the writer deflates, best of several interleaved rounds. Then packs a sparse 2 GiB
-// file in a fresh process and reports that process's peak resident memory.
+// with the archive writer on one thread (a single deflate stream) and on two (chunks deflated
+// in parallel, files announced ahead as a run does), Info-ZIP's "zip -8 -r" and a bare zlib
+// level-8 raw deflate loop over the bytes the writer deflates, best of several interleaved
+// rounds. Then runs whole unattended collections of the library over a store whose one package
+// gathers the corpus, against "zip -8 -r". Finally packs a sparse 2 GiB file and a folder of
+// 100,000 files of 1 KB in fresh processes that report their peak resident memory.
 //
 //   ZipBench [--rounds N] [--keep]
 #include "platform/BinaryFile.h"
 #include "platform/FileSystem.h"
 #include "zip/ZipArchiveWriter.h"
+
+#include "Morvane/MorvaneLib.h"
 
 #include <zlib.h>
 
@@ -21,6 +26,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,7 +35,10 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -38,7 +47,6 @@ namespace {
 
 constexpr std::size_t BlockSize = 16384;
 constexpr double MB = 1e6;
-constexpr double MiB = 1024.0 * 1024.0;
 
 // ---------------------------------------------------------------------------------------------
 // Corpus
@@ -314,16 +322,32 @@ bool storedByName(const std::string& name)
 // ---------------------------------------------------------------------------------------------
 // The three contenders
 
-bool packWithWriter(const std::vector<WalkEntry>& entries, const fs::path& archive)
+// The writer on the given number of threads, with the files announced ahead as packing does.
+// Entries past the classic container's 65534 are refused with ZipTooLarge and counted apart.
+bool packWithWriter(const std::vector<WalkEntry>& entries, const fs::path& archive, const char* threads,
+                    std::size_t* refused = nullptr)
 {
+    ::setenv("MORVANE_ZIP_THREADS", threads, 1);
+    constexpr std::size_t AnnouncedAhead = 256;
     ZipArchiveWriter::Handle writer = ZipArchiveWriter::Create(archive.string());
     bool ok = writer != ZipArchiveWriter::Handle::None;
-    for (const WalkEntry& entry : entries) {
+    std::size_t announced = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (; announced < entries.size() && announced < i + AnnouncedAhead; ++announced) {
+            if (!entries[announced].folder)
+                ZipArchiveWriter::Announce(writer, entries[announced].name, entries[announced].path);
+        }
+        const WalkEntry& entry = entries[i];
         const ZipResult result = entry.folder ? ZipArchiveWriter::AddFolder(writer, entry.name)
                                               : ZipArchiveWriter::AddFile(writer, entry.name, entry.path);
-        ok = ok && result == ZipOk;
+        if (refused && result == ZipTooLarge && i >= 65534)
+            ++*refused;
+        else
+            ok = ok && result == ZipOk;
     }
-    return ZipArchiveWriter::Close(writer) == ZipOk && ok;
+    ok = ZipArchiveWriter::Close(writer) == ZipOk && ok;
+    ::unsetenv("MORVANE_ZIP_THREADS");
+    return ok;
 }
 
 bool packWithInfoZip(const fs::path& corpus, const fs::path& archive)
@@ -405,40 +429,122 @@ void keepBest(Timing& best, const Timing& round)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Memory: one large file packed by a fresh process, which reports its own peak.
+// Whole runs: the library's unattended collection in a fresh process, in a working folder with
+// a store whose one package gathers the corpus.
 
-int packOne(const std::string& archive, const std::string& source)
+void writeText(const fs::path& path, const std::string& text)
 {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string windowsFolder(const fs::path& folder)
+{
+    std::string text = "C:" + folder.string() + "/";
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+void prepareRunFolder(const fs::path& runFolder, const fs::path& corpus)
+{
+    fs::remove_all(runFolder);
+    writeText(runFolder / "Morvane Package" / "Current_Morvane.ini",
+              "[CONFIGURATION]\r\nLocal Directory=.\\Out\\\r\nPerform FTP=0\r\nPassword Enable=0\r\n"
+              "Computer Name=NULL\r\nRegistry Field=NULL\r\nUser Defined=BENCH\r\n\r\n"
+              "[SELECT PACKAGE]\r\n0)Name=Corpus\r\n");
+    writeText(runFolder / "Morvane Package" / "Current_Package_Corpus.ini",
+              "[FILES]\r\n0)Filenum=0\r\n0)Directory=" + windowsFolder(corpus)
+                  + "\r\n0)FileFormat=*.*\r\n0)Recursive=1\r\n\r\n[REGISTRY]\r\n");
+}
+
+// In the child: one unattended run in the working folder; prints the seconds it took.
+int runCollection(const std::string& runFolder)
+{
+    if (::chdir(runFolder.c_str()) != 0)
+        return 1;
     const auto start = Clock::now();
-    ZipArchiveWriter::Handle writer = ZipArchiveWriter::Create(archive);
-    const ZipResult added = ZipArchiveWriter::AddFile(writer, "large.log", source);
-    const ZipResult closed = ZipArchiveWriter::Close(writer);
+    morvane::funcMorvaneLib("Benchmark run", "", "2024_03_05_10_00", 1);
+    std::printf("%.3f\n", std::chrono::duration<double>(Clock::now() - start).count());
+    return 0;
+}
+
+std::string selfCommand(const std::string& arguments)
+{
+    return "'" + fs::read_symlink("/proc/self/exe").string() + "' " + arguments;
+}
+
+// A whole run on the given number of threads; the archive's size, or 0 when none was made.
+Timing measureWholeRun(const fs::path& runFolder, const fs::path& corpus, const char* threads,
+                       std::uint64_t& archiveBytes)
+{
+    prepareRunFolder(runFolder, corpus);
+    ::setenv("MORVANE_ZIP_THREADS", threads, 1);
+    const double processorBefore = processorSeconds(RUSAGE_CHILDREN);
+    const auto start = Clock::now();
+    FILE* child = ::popen(selfCommand("--run '" + runFolder.string() + "'").c_str(), "r");
+    double inside = 0;
+    if (child) {
+        if (std::fscanf(child, "%lf", &inside) != 1)
+            inside = 0;
+        ::pclose(child);
+    }
+    Timing timing{std::chrono::duration<double>(Clock::now() - start).count(),
+                  processorSeconds(RUSAGE_CHILDREN) - processorBefore};
+    ::unsetenv("MORVANE_ZIP_THREADS");
+    archiveBytes = 0;
+    const fs::path archive = runFolder / "Out" / "BENCH_2024_03_05_10_00.zip";
+    if (fs::exists(archive))
+        archiveBytes = fs::file_size(archive);
+    return timing;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Memory: a large file or a large folder packed by a fresh process, which reports its own peak.
+
+int packInChild(const std::string& archive, const std::string& source)
+{
+    std::vector<WalkEntry> entries;
+    if (fs::is_directory(source))
+        walk(source, "", entries);
+    else
+        entries.push_back({"large.log", source, false});
+    const auto start = Clock::now();
+    const char* threads = std::getenv("MORVANE_ZIP_THREADS");
+    std::size_t refused = 0;
+    const bool ok = packWithWriter(entries, archive, threads ? threads : "1", &refused);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld %.3f %u %u\n", usage.ru_maxrss, seconds, static_cast<unsigned>(added), static_cast<unsigned>(closed));
-    return added == ZipOk && closed == ZipOk ? 0 : 1;
+    std::printf("%ld %.3f %d %zu %zu\n", usage.ru_maxrss, seconds, ok ? 1 : 0, entries.size() - refused, refused);
+    return ok ? 0 : 1;
 }
 
-bool measureLargeFile(const fs::path& folder, double& seconds, double& peakMiB)
+bool measurePacking(const fs::path& source, const fs::path& archive, const char* threads, double& seconds,
+                    double& peakMiB, std::size_t& packed, std::size_t& refused)
 {
-    const fs::path source = folder / "large.log";
-    const fs::path archive = folder / "large.zip";
-    std::ofstream(source).close();
-    fs::resize_file(source, std::uint64_t{2} << 30);
-    const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' --pack '" + archive.string()
-        + "' '" + source.string() + "'";
-    FILE* child = ::popen(command.c_str(), "r");
+    ::setenv("MORVANE_ZIP_THREADS", threads, 1);
+    FILE* child = ::popen(selfCommand("--pack '" + archive.string() + "' '" + source.string() + "'").c_str(), "r");
+    ::unsetenv("MORVANE_ZIP_THREADS");
     if (!child)
         return false;
     long peakKiB = 0;
-    unsigned added = 0, closed = 0;
-    const int fields = std::fscanf(child, "%ld %lf %u %u", &peakKiB, &seconds, &added, &closed);
+    int ok = 0;
+    const int fields = std::fscanf(child, "%ld %lf %d %zu %zu", &peakKiB, &seconds, &ok, &packed, &refused);
     const int status = ::pclose(child);
-    fs::remove(source);
     fs::remove(archive);
     peakMiB = static_cast<double>(peakKiB) / 1024.0;
-    return fields == 4 && status == 0;
+    return fields == 5 && status == 0 && ok == 1;
+}
+
+void makeSmallFiles(const fs::path& folder, int count)
+{
+    LogWriter writer(99);
+    for (int i = 0; i < count; ++i) {
+        const fs::path sub = folder / ("d" + std::to_string(i / 1000));
+        if (i % 1000 == 0)
+            fs::create_directories(sub);
+        std::ofstream(sub / ("f" + std::to_string(i) + ".log"), std::ios::binary) << writer.text(1000, i % 5);
+    }
 }
 
 } // namespace
@@ -446,7 +552,9 @@ bool measureLargeFile(const fs::path& folder, double& seconds, double& peakMiB)
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--pack")
-        return packOne(argv[2], argv[3]);
+        return packInChild(argv[2], argv[3]);
+    if (argc == 3 && std::string(argv[1]) == "--run")
+        return runCollection(argv[2]);
 
     int rounds = 3;
     bool keep = false;
@@ -470,6 +578,12 @@ int main(int argc, char** argv)
     const fs::path folder = pattern;
     const fs::path corpus = folder / "corpus";
 
+    double load[3] = {0, 0, 0};
+    if (::getloadavg(load, 3) < 0)
+        load[0] = -1;
+    std::printf("Machine: %u processors online, load average %.2f at the start\n", std::thread::hardware_concurrency(),
+                load[0]);
+
     auto start = Clock::now();
     const CorpusFacts facts = generateCorpus(corpus);
     std::vector<WalkEntry> entries;
@@ -479,53 +593,122 @@ int main(int argc, char** argv)
                 std::chrono::duration<double>(Clock::now() - start).count());
 
     bool ok = true;
-    Timing writerBest, infoZipBest, zlibBest;
+    Timing singleBest, parallelBest, infoZipBest, zlibBest;
     std::uint64_t zlibBytes = 0;
     for (int round = 1; round <= rounds; ++round) {
-        const Timing writer = measure([&] { return packWithWriter(entries, folder / "writer.zip"); }, RUSAGE_SELF, ok);
+        const Timing single =
+            measure([&] { return packWithWriter(entries, folder / "single.zip", "1"); }, RUSAGE_SELF, ok);
+        const Timing parallel =
+            measure([&] { return packWithWriter(entries, folder / "parallel.zip", "2"); }, RUSAGE_SELF, ok);
         const Timing infoZip =
             measure([&] { return packWithInfoZip(corpus, folder / "infozip.zip"); }, RUSAGE_CHILDREN, ok);
         const Timing zlib = measure([&] { return deflateWithZlib(entries, zlibBytes); }, RUSAGE_SELF, ok);
-        std::printf("Round %d (wall / processor s): writer %.2f / %.2f, zip -8 -r %.2f / %.2f, zlib loop %.2f / %.2f\n",
-                    round, writer.wall, writer.processor, infoZip.wall, infoZip.processor, zlib.wall, zlib.processor);
-        keepBest(writerBest, writer);
+        std::printf("Round %d (wall / processor s): single %.2f / %.2f, 2 threads %.2f / %.2f, zip -8 -r %.2f / %.2f, "
+                    "zlib loop %.2f / %.2f\n",
+                    round, single.wall, single.processor, parallel.wall, parallel.processor, infoZip.wall,
+                    infoZip.processor, zlib.wall, zlib.processor);
+        keepBest(singleBest, single);
+        keepBest(parallelBest, parallel);
         keepBest(infoZipBest, infoZip);
         keepBest(zlibBest, zlib);
     }
-    const std::string test = "unzip -tq '" + (folder / "writer.zip").string() + "' > /dev/null";
-    const bool archiveValid = std::system(test.c_str()) == 0;
+    const auto unzipTest = [&](const char* name) {
+        return std::system(("unzip -tq '" + (folder / name).string() + "' > /dev/null").c_str()) == 0;
+    };
+    const bool archivesValid = unzipTest("single.zip") && unzipTest("parallel.zip");
 
     const double mb = facts.bytes / MB;
-    std::printf("\nBest of %d rounds over %.1f MB:       wall s  processor s  MB/s (processor)\n", rounds, mb);
+    const std::uint64_t singleBytes = fs::file_size(folder / "single.zip");
+    const std::uint64_t parallelBytes = fs::file_size(folder / "parallel.zip");
+    std::printf("\nBest of %d rounds over %.1f MB:       wall s  processor s  MB/s (wall)\n", rounds, mb);
     const auto row = [&](const char* label, const Timing& timing, const std::string& note) {
-        std::printf("  %-30s %8.2f %12.2f %12.1f   %s\n", label, timing.wall, timing.processor, mb / timing.processor,
+        std::printf("  %-30s %8.2f %12.2f %12.1f   %s\n", label, timing.wall, timing.processor, mb / timing.wall,
                     note.c_str());
     };
-    const auto megabytes = [](std::uint64_t bytes) { return std::to_string(static_cast<int>(bytes / MB + 0.5)) + " MB"; };
-    row("ZipArchiveWriter", writerBest,
-        "archive " + megabytes(fs::file_size(folder / "writer.zip")) + (archiveValid ? ", unzip -t ok" : ", unzip -t FAILED"));
+    const auto megabytes = [](std::uint64_t bytes) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f MB", static_cast<double>(bytes) / MB);
+        return std::string(text);
+    };
+    const std::string valid = archivesValid ? ", unzip -t ok" : ", unzip -t FAILED";
+    row("writer, 1 thread (one stream)", singleBest, "archive " + megabytes(singleBytes) + valid);
+    row("writer, 2 threads (chunks)", parallelBest, "archive " + megabytes(parallelBytes) + valid);
     row("zip -8 -r", infoZipBest, "archive " + megabytes(fs::file_size(folder / "infozip.zip")));
     row("zlib level-8 loop", zlibBest, "output " + megabytes(zlibBytes));
     const auto ratio = [](const char* label, const Timing& a, const Timing& b, double target) {
-        const double processor = a.processor / b.processor;
-        std::printf("  %-22s wall %.3f, processor %.3f (target <= %.2f: %s)\n", label, a.wall / b.wall, processor,
-                    target, processor <= target ? "met" : "missed");
+        const double wall = a.wall / b.wall;
+        std::printf("  %-30s wall %.3f, processor %.3f", label, wall, a.processor / b.processor);
+        if (target > 0)
+            std::printf(" (target wall <= %.2f: %s)", target, wall <= target ? "met" : "missed");
+        std::printf("\n");
     };
-    ratio("writer / zip -8 -r", writerBest, infoZipBest, 1.00);
-    ratio("writer / zlib loop", writerBest, zlibBest, 1.10);
+    ratio("2 threads / 1 thread", parallelBest, singleBest, 0.55);
+    const double sizeRatio = static_cast<double>(parallelBytes) / static_cast<double>(singleBytes);
+    std::printf("  %-30s %.5f (target <= 1.005: %s)\n", "2 threads / 1 thread, size", sizeRatio,
+                sizeRatio <= 1.005 ? "met" : "missed");
+    ratio("1 thread / zip -8 -r", singleBest, infoZipBest, 0);
+    ratio("2 threads / zip -8 -r", parallelBest, infoZipBest, 0);
+    ratio("1 thread / zlib loop", singleBest, zlibBest, 0);
 
-    double largeSeconds = 0, peakMiB = 0;
-    const bool largeOk = measureLargeFile(folder, largeSeconds, peakMiB);
-    std::printf("\n2 GiB file (sparse, reads as zeros), packed by a fresh process:\n");
-    if (largeOk)
-        std::printf("  %.2f s (%.0f MB/s), peak resident %.1f MiB (target < 32 MiB: %s)\n", largeSeconds,
-                    (2.0 * 1024 * MiB / MB) / largeSeconds, peakMiB, peakMiB < 32.0 ? "met" : "missed");
-    else
-        std::printf("  FAILED\n");
+    std::printf("\nWhole unattended runs of the library (gathering the corpus, packing, cleaning up), best of %d:\n",
+                rounds);
+    const fs::path runFolder = folder / "run";
+    Timing runBest[2];
+    std::uint64_t runBytes[2] = {0, 0};
+    for (int round = 1; round <= rounds; ++round) {
+        for (int i = 0; i < 2; ++i) {
+            const Timing run = measureWholeRun(runFolder, corpus, i == 0 ? "1" : "2", runBytes[i]);
+            ok = ok && runBytes[i] > 0;
+            keepBest(runBest[i], run);
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        const char* threads = i == 0 ? "1" : "2";
+        const Timing& run = runBest[i];
+        const std::uint64_t archiveBytes = runBytes[i];
+        std::printf("  %s thread%s: wall %.2f s, processor %.2f s, archive %s; / zip -8 -r wall %.3f%s\n", threads,
+                    threads[0] == '1' ? " " : "s", run.wall, run.processor, megabytes(archiveBytes).c_str(),
+                    run.wall / infoZipBest.wall,
+                    threads[0] == '2' ? (run.wall / infoZipBest.wall <= 0.75 ? " (target <= 0.75: met)"
+                                                                              : " (target <= 0.75: missed)")
+                                      : "");
+    }
+    fs::remove_all(runFolder);
 
+    std::printf("\nPeak resident memory of a fresh process packing (target < 64 MiB):\n");
+    const fs::path large = folder / "large.log";
+    std::ofstream(large).close();
+    fs::resize_file(large, std::uint64_t{2} << 30);
+    const fs::path small = folder / "small";
+    makeSmallFiles(small, 100000);
+    const struct {
+        const char* label;
+        fs::path source;
+    } memoryCases[] = {{"2 GiB file (sparse, reads as zeros)", large}, {"100,000 files of 1 KB", small}};
+    for (const auto& memoryCase : memoryCases) {
+        for (const char* threads : {"1", "2"}) {
+            double seconds = 0, peakMiB = 0;
+            std::size_t entriesPacked = 0, refused = 0;
+            const bool packed = measurePacking(memoryCase.source, folder / "memory.zip", threads, seconds, peakMiB,
+                                               entriesPacked, refused);
+            ok = ok && packed;
+            std::printf("  %-36s %s thread%s: %7.2f s, peak resident %5.1f MiB %s", memoryCase.label, threads,
+                        threads[0] == '1' ? " " : "s", seconds, peakMiB,
+                        !packed ? "FAILED" : peakMiB < 64.0 ? "(met)" : "(missed)");
+            if (refused > 0)
+                std::printf("; %zu entries packed, %zu past the container's 65534 refused", entriesPacked, refused);
+            std::printf("\n");
+        }
+    }
+    fs::remove(large);
+    fs::remove_all(small);
+
+    if (::getloadavg(load, 3) < 0)
+        load[0] = -1;
+    std::printf("\nLoad average at the end %.2f\n", load[0]);
     if (keep)
-        std::printf("\nKept %s\n", folder.c_str());
+        std::printf("Kept %s\n", folder.c_str());
     else
         fs::remove_all(folder);
-    return ok && archiveValid && largeOk ? 0 : 1;
+    return ok && archivesValid ? 0 : 1;
 }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@
 namespace {
 
 const std::string PasswordMarkerPrefix = " -PASSWORD=";
+
+// Files announced to the writer ahead of the entry being added, so that it can compress many
+// small files at once.
+constexpr std::size_t AnnouncedAhead = 256;
 
 // Archives counted before the old ones are trimmed, and how many of them are kept.
 constexpr int RetentionThreshold = 8;
@@ -175,29 +180,29 @@ public:
     bool created() const { return m_writer != ZipArchiveWriter::Handle::None; }
 
     // Adds the folder's entries depth-first in listing order, each folder entry before its
-    // contents, leaving out names that begin with ".". relativeFolder is the folder's name in
-    // the archive followed by "\", or empty for the top.
-    void addContents(const std::string& folder, const std::string& relativeFolder)
+    // contents, leaving out names that begin with ".". The files ahead of the entry being added
+    // are announced to the writer.
+    void addContents(const std::string& folder)
     {
-        std::vector<platform::FolderEntry> entries;
-        if (!platform::listFolder(folder, entries)) {
-            m_store.AppendLogLine("Folder '" + folder + "' could not be listed: its contents are left out of archive '"
-                                      + m_zipPath + "'",
-                                  false);
-            return;
-        }
-        for (const platform::FolderEntry& entry : entries) {
-            if (beginsWithDot(entry.name))
-                continue;
-            const std::string path = folder + "\\" + entry.name;
-            const std::string name = relativeFolder + entry.name;
-            if (entry.info.kind == platform::EntryKind::Folder) {
-                note(ZipArchiveWriter::AddFolder(m_writer, name), "Folder", path);
-                addContents(path, name + "\\");
-            } else {
-                note(ZipArchiveWriter::AddFile(m_writer, name, path), "File", path);
-                m_record.notePacked(entry.info.size);
+        enter(folder, "");
+        std::deque<Item> upcoming;
+        for (;;) {
+            Item item;
+            while (upcoming.size() < AnnouncedAhead && nextItem(item)) {
+                if (!item.folder)
+                    ZipArchiveWriter::Announce(m_writer, item.name, item.path);
+                upcoming.push_back(std::move(item));
             }
+            if (upcoming.empty())
+                return;
+            const Item& entry = upcoming.front();
+            if (entry.folder) {
+                note(ZipArchiveWriter::AddFolder(m_writer, entry.name), "Folder", entry.path);
+            } else {
+                note(ZipArchiveWriter::AddFile(m_writer, entry.name, entry.path), "File", entry.path);
+                m_record.notePacked(entry.size);
+            }
+            upcoming.pop_front();
         }
     }
 
@@ -213,6 +218,58 @@ public:
     }
 
 private:
+    // One entry of the walk: its full path, its name in the archive and its listed size.
+    struct Item {
+        std::string path;
+        std::string name;
+        bool folder = false;
+        std::uint64_t size = 0;
+    };
+
+    // A folder being walked: its listing and the next entry to look at. relativeFolder is the
+    // folder's name in the archive followed by "\", or empty for the top.
+    struct Level {
+        std::string folder;
+        std::string relativeFolder;
+        std::vector<platform::FolderEntry> entries;
+        std::size_t next = 0;
+    };
+
+    void enter(const std::string& folder, const std::string& relativeFolder)
+    {
+        Level level{folder, relativeFolder, {}, 0};
+        if (!platform::listFolder(folder, level.entries)) {
+            m_store.AppendLogLine("Folder '" + folder + "' could not be listed: its contents are left out of archive '"
+                                      + m_zipPath + "'",
+                                  false);
+            return;
+        }
+        m_levels.push_back(std::move(level));
+    }
+
+    // The walk's next entry; a folder's contents follow it.
+    bool nextItem(Item& item)
+    {
+        while (!m_levels.empty()) {
+            Level& level = m_levels.back();
+            if (level.next == level.entries.size()) {
+                m_levels.pop_back();
+                continue;
+            }
+            const platform::FolderEntry& entry = level.entries[level.next++];
+            if (beginsWithDot(entry.name))
+                continue;
+            item.path = level.folder + "\\" + entry.name;
+            item.name = level.relativeFolder + entry.name;
+            item.folder = entry.info.kind == platform::EntryKind::Folder;
+            item.size = entry.info.size;
+            if (item.folder)
+                enter(item.path, item.name + "\\");
+            return true;
+        }
+        return false;
+    }
+
     void note(ZipResult result, const char* kind, const std::string& path)
     {
         if (result == ZipOk)
@@ -229,6 +286,7 @@ private:
     std::string m_zipPath;
     ZipArchiveWriter::Handle m_writer;
     ZipResult m_failure = ZipOk;
+    std::vector<Level> m_levels;
 };
 
 // A counted archive of the retention table: its name and the upper 32 bits of its last-write
@@ -333,7 +391,7 @@ void CollectionEngine::packWorkFolder()
     Packing packing(packageStore, record, zipPath, temporaryPath, password, encryption);
     record.beginPacking(folderTreeBytes(workFolder));
     if (packing.created())
-        packing.addContents(workFolder, "");
+        packing.addContents(workFolder);
     ZipResult failure = packing.finish();
     if (failure != ZipOk)
         archiveInProgress().abandon();

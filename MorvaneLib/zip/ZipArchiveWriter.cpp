@@ -1,9 +1,13 @@
 #include "zip/ZipArchiveWriter.h"
 
+#include "zip/DeflatePipeline.h"
+
 #include "platform/BinaryFile.h"
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
+#include "platform/Environment.h"
 #include "platform/Path.h"
+#include "platform/Processors.h"
 #include "platform/Random.h"
 
 #include <zlib.h>
@@ -11,11 +15,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -64,6 +70,12 @@ constexpr std::uint32_t ModeOwnerWrite = 0x0080;
 constexpr std::uint32_t FolderAttributes = 0x41C00010;
 
 constexpr int CompressionLevel = 8;
+
+// Compressing threads at most, whatever the machine or the environment asks for.
+constexpr unsigned MaxThreads = 64;
+// What a chunk's sync flush and its own bound may add to the compressor's bound for a whole
+// entry.
+constexpr std::uint64_t ChunkBoundSlack = 16;
 
 // One entry: the contents of its central directory header, and the times of its local one.
 struct Entry {
@@ -256,9 +268,23 @@ private:
     std::array<std::uint32_t, 3> m_keys{};
 };
 
+// MORVANE_ZIP_THREADS when it holds a whole number from 1, else the processors this process may
+// use. One thread writes a single deflate stream per entry, as the writer always has.
+unsigned compressingThreads()
+{
+    std::string text;
+    if (platform::environmentValue("MORVANE_ZIP_THREADS", text)) {
+        unsigned value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size() && value >= 1)
+            return std::min(value, MaxThreads);
+    }
+    return std::min(platform::usableProcessorCount(), MaxThreads);
+}
+
 class WriterState {
 public:
-    WriterState() : m_input(BlockSize), m_output(BlockSize) {}
+    WriterState() : m_input(BlockSize), m_output(BlockSize), m_threads(compressingThreads()) {}
     ~WriterState()
     {
         if (m_compressorReady)
@@ -276,6 +302,7 @@ public:
 
     ZipResult addFolder(const std::string& name);
     ZipResult addFile(const std::string& name, const std::string& sourcePath);
+    void announce(const std::string& name, const std::string& sourcePath);
     ZipResult close();
 
 private:
@@ -294,6 +321,12 @@ private:
     ZipResult deflateData(platform::BinaryFile& source, const Entry& entry, bool encrypted, DataCount& count);
     ZipResult countRead(DataCount& count, std::size_t size);
     ZipResult writeData(unsigned char* bytes, std::size_t size, const Entry& entry, bool encrypted, DataCount& count);
+    ZipResult beginFile(Entry& entry, const platform::FileFacts& facts, bool stored, bool encrypted);
+    ZipResult finishFile(Entry& entry, ZipResult dataResult, const DataCount& count, bool stored, bool encrypted);
+    bool inChunks();
+    ZipResult addInChunks(Entry& entry, const std::string& name, const std::string& sourcePath);
+    ZipResult addChunked(Entry& entry, DeflatePipeline::Source& source);
+    ZipResult takeChunks(DeflatePipeline::Source& source, const Entry& entry, bool encrypted, DataCount& count);
     ZipResult rewriteLocalHeader(const Entry& entry);
     ZipResult beginAes();
     ZipResult finishAes();
@@ -314,6 +347,8 @@ private:
     std::vector<unsigned char> m_output;
     z_stream m_stream{};
     bool m_compressorReady = false;
+    unsigned m_threads;
+    std::unique_ptr<DeflatePipeline> m_pipeline; // with more than one thread, from the first deflated entry
 };
 
 bool WriterState::write(const std::string& bytes)
@@ -526,6 +561,9 @@ ZipResult WriterState::addFile(const std::string& name, const std::string& sourc
     entry.name = entryName(name);
     if (entry.name.size() > MaxNameLength)
         return ZipBadArguments;
+    const bool stored = isStoredByName(entry.name);
+    if (!stored && inChunks())
+        return addInChunks(entry, name, sourcePath);
 
     std::string linuxPath;
     platform::BinaryFile source;
@@ -533,7 +571,6 @@ ZipResult WriterState::addFile(const std::string& name, const std::string& sourc
     if (!platform::toLinuxPath(sourcePath, linuxPath) || !source.openForReading(linuxPath) || !source.facts(facts))
         return ZipNoFile;
 
-    const bool stored = isStoredByName(entry.name);
     const bool encrypted = !m_password.empty();
     entry.aes = encrypted && m_encryption == ZipEncryption::Aes256;
     if (!stored && !prepareCompressor())
@@ -541,7 +578,20 @@ ZipResult WriterState::addFile(const std::string& name, const std::string& sourc
     const std::uint64_t dataBound = stored ? facts.size : deflateBound(&m_stream, static_cast<uLong>(facts.size));
     if (facts.size > MaxEntrySize || !fits(entry, dataBound, encrypted))
         return ZipTooLarge;
+    if (const ZipResult result = beginFile(entry, facts, stored, encrypted); result != ZipOk)
+        return result;
 
+    DataCount count;
+    const ZipResult dataResult = stored ? copyData(source, entry, encrypted, count)
+                                        : deflateData(source, entry, encrypted, count);
+    source.close();
+    return finishFile(entry, dataResult, count, stored, encrypted);
+}
+
+// Fills in the entry from its source's facts and writes its first local header and, when
+// encrypting, its encryption header.
+ZipResult WriterState::beginFile(Entry& entry, const platform::FileFacts& facts, bool stored, bool encrypted)
+{
     // Eleven bytes from the system's random source, then the check byte readers compare.
     std::array<unsigned char, EncryptionHeaderSize> encryptionHeader{};
     if (encrypted && !entry.aes && !platform::fillRandom(encryptionHeader.data(), EncryptionHeaderSize - 1))
@@ -566,7 +616,6 @@ ZipResult WriterState::addFile(const std::string& name, const std::string& sourc
         entry.compressedSize = 0;
     }
     entry.localHeaderOffset = static_cast<std::uint32_t>(m_position);
-    const std::uint32_t announcedSize = entry.compressedSize;
 
     if (!write(localHeader(entry)))
         return ZipWriteError;
@@ -580,16 +629,20 @@ ZipResult WriterState::addFile(const std::string& name, const std::string& sourc
         if (!write(std::string(encryptionHeader.begin(), encryptionHeader.end())))
             return ZipWriteError;
     }
+    return ZipOk;
+}
 
-    DataCount count;
-    const ZipResult dataResult = stored ? copyData(source, entry, encrypted, count)
-                                        : deflateData(source, entry, encrypted, count);
-    source.close();
+// Completes an entry whose data were written with dataResult: its final values go into the
+// local header or the data descriptor, and the entry joins the central directory.
+ZipResult WriterState::finishFile(Entry& entry, ZipResult dataResult, const DataCount& count, bool stored,
+                                  bool encrypted)
+{
     if (dataResult == ZipTooLarge)
         rollBack(entry.localHeaderOffset);
     if (dataResult != ZipOk)
         return dataResult;
 
+    const std::uint32_t announcedSize = entry.compressedSize;
     entry.crc = count.crc;
     entry.uncompressedSize = static_cast<std::uint32_t>(count.read);
     entry.compressedSize = static_cast<std::uint32_t>(count.written + (encrypted ? EncryptionHeaderSize : 0));
@@ -617,8 +670,103 @@ ZipResult WriterState::addFile(const std::string& name, const std::string& sourc
     return ZipOk;
 }
 
+// Whether entries are deflated in chunks on several threads. A system that gives no more
+// threads leaves the writer with one stream, as on one thread.
+bool WriterState::inChunks()
+{
+    if (m_threads > 1 && !m_pipeline) {
+        try {
+            m_pipeline = std::make_unique<DeflatePipeline>(m_threads, MaxEntrySize);
+        } catch (const std::system_error&) {
+            m_threads = 1;
+        }
+    }
+    return m_threads > 1;
+}
+
+void WriterState::announce(const std::string& name, const std::string& sourcePath)
+{
+    if (name.empty())
+        return;
+    const std::string converted = entryName(name);
+    if (converted.size() > MaxNameLength || isStoredByName(converted) || !inChunks())
+        return;
+    std::string linuxPath;
+    if (!platform::toLinuxPath(sourcePath, linuxPath))
+        linuxPath.clear();
+    m_pipeline->announce(name, sourcePath, linuxPath);
+}
+
+// A deflated entry on several threads: the source announced for it, or else one read now.
+ZipResult WriterState::addInChunks(Entry& entry, const std::string& name, const std::string& sourcePath)
+{
+    DeflatePipeline& chunks = *m_pipeline;
+    std::shared_ptr<DeflatePipeline::Source> source = chunks.takeAnnounced(name, sourcePath);
+    if (!source) {
+        std::string linuxPath;
+        source = chunks.takeNow(platform::toLinuxPath(sourcePath, linuxPath) ? linuxPath : std::string());
+    }
+    const ZipResult result = addChunked(entry, *source);
+    chunks.drop(*source);
+    return result;
+}
+
+ZipResult WriterState::addChunked(Entry& entry, DeflatePipeline::Source& source)
+{
+    platform::FileFacts facts;
+    if (!m_pipeline->waitOpened(source, facts))
+        return ZipNoFile;
+
+    // The bound of the chunks' stream: the compressor's for the whole, and each chunk's flush.
+    const bool encrypted = !m_password.empty();
+    entry.aes = encrypted && m_encryption == ZipEncryption::Aes256;
+    if (!m_compressorReady && !prepareCompressor())
+        return ZipWriteError;
+    const std::uint64_t dataBound = deflateBound(&m_stream, static_cast<uLong>(facts.size))
+        + (facts.size / DeflateChunkSize + 1) * ChunkBoundSlack;
+    if (facts.size > MaxEntrySize || !fits(entry, dataBound, encrypted))
+        return ZipTooLarge;
+    if (const ZipResult result = beginFile(entry, facts, false, encrypted); result != ZipOk)
+        return result;
+
+    DataCount count;
+    const ZipResult dataResult = takeChunks(source, entry, encrypted, count);
+    return finishFile(entry, dataResult, count, false, encrypted);
+}
+
+ZipResult WriterState::takeChunks(DeflatePipeline::Source& source, const Entry& entry, bool encrypted,
+                                  DataCount& count)
+{
+    for (;;) {
+        DeflatePipeline::Piece piece;
+        switch (m_pipeline->next(source, piece)) {
+        case DeflatePipeline::Next::ReadFailed:
+            return ZipNoFile;
+        case DeflatePipeline::Next::CompressFailed:
+            return ZipWriteError;
+        case DeflatePipeline::Next::Piece:
+            break;
+        }
+        count.crc = static_cast<std::uint32_t>(
+            crc32_combine(count.crc, piece.crc, static_cast<z_off_t>(piece.inputSize)));
+        count.read += piece.inputSize;
+        if (count.read > MaxEntrySize)
+            return ZipTooLarge;
+        if (piece.compressed.size > 0) {
+            if (const ZipResult result =
+                    writeData(piece.compressed.data.get(), piece.compressed.size, entry, encrypted, count);
+                result != ZipOk)
+                return result;
+        }
+        if (piece.last)
+            return ZipOk;
+    }
+}
+
 ZipResult WriterState::close()
 {
+    // Sources announced and never added are not read any further.
+    m_pipeline.reset();
     ZipResult result = ZipOk;
     if (m_positionLost && !reposition()) {
         result = ZipSeekFailed;
@@ -708,6 +856,13 @@ ZipResult ZipArchiveWriter::AddFile(Handle handle, const std::string& name, cons
     if (const ZipResult found = findWriter(handle, writer); found != ZipOk)
         return record(found);
     return record(writer->addFile(name, sourcePath));
+}
+
+void ZipArchiveWriter::Announce(Handle handle, const std::string& name, const std::string& sourcePath)
+{
+    WriterState* writer = nullptr;
+    if (findWriter(handle, writer) == ZipOk)
+        writer->announce(name, sourcePath);
 }
 
 ZipResult ZipArchiveWriter::Close(Handle& handle)

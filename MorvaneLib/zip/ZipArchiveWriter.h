@@ -10,9 +10,14 @@
 // would not fit the container is refused and left out. Paths are Windows path texts, translated
 // by the platform layer; entry names are 8-bit text with "\" or "/" between their parts.
 //
-// Every operation returns a ZipResult and records it as the process-wide last result. A failed
-// add leaves the archive readable without that entry: Close still writes the central directory
-// for every entry that was finished. A writer is used by one thread at a time.
+// File data are deflated on as many threads as the process may use (the environment variable
+// MORVANE_ZIP_THREADS sets the number), in chunks that join into one deflate stream per entry;
+// with one thread each entry is one stream deflated as it is read. The archive is written in
+// call order by the calling thread either way.
+//
+// Every operation but Announce returns a ZipResult and records it as the process-wide last
+// result. A failed add leaves the archive readable without that entry: Close still writes the
+// central directory for every entry that was finished. A writer is used by one thread at a time.
 #pragma once
 
 #include "zip/ZipResult.h"
@@ -37,8 +42,14 @@ public:
     // Adds a folder entry; its name gets a trailing "/" when it has none.
     static ZipResult AddFolder(Handle writer, const std::string& name);
 
-    // Adds the file at sourcePath under the given name, streaming it in 16384-byte blocks.
+    // Adds the file at sourcePath under the given name, streaming it in 16384-byte blocks on one
+    // thread; on several, in chunks of which only a few per thread are held at once.
     static ZipResult AddFile(Handle writer, const std::string& name, const std::string& sourcePath);
+
+    // Tells the writer that AddFile with this name and source follows, after the files announced
+    // before it, so that it may read and compress the file ahead. Adds that skip announced files
+    // or add others are fine; announcements change neither results nor the archive's bytes.
+    static void Announce(Handle writer, const std::string& name, const std::string& sourcePath);
 
     // Writes the central directory and closes the file. The writer is released and the handle
     // cleared in every case.

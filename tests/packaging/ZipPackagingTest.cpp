@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <utility>
@@ -233,6 +234,56 @@ TEST_F(ZipPackaging, EntriesTheWriterLeavesOutAreLoggedAndTheArchiveStaysValid)
     EXPECT_EQ(text.find("hidden"), std::string::npos);
     EXPECT_EQ(text.find("cache"), std::string::npos);
     EXPECT_EQ(text.find("ZIP ERROR"), std::string::npos);
+}
+
+TEST_F(ZipPackaging, EveryThreadCountPacksTheSameEntriesAndLogsTheSameLeftOut)
+{
+    // Many small files, so that many are compressed at once, among larger ones and a pipe.
+    const std::string work = "Out/W";
+    Entries expected;
+    for (int folderIndex = 0; folderIndex < 3; ++folderIndex) {
+        const std::string sub = "Sub" + std::to_string(folderIndex);
+        expected.emplace_back(sub + "/", "");
+        for (int i = 0; i < 100; ++i) {
+            const std::string name = sub + "/f" + std::to_string(100 + i) + ".log";
+            folder.write(work + "/" + name, ziptest::logText(50 + 37 * i, static_cast<unsigned>(i)));
+            expected.emplace_back(name, work + "/" + name);
+        }
+    }
+    folder.write(work + "/large.log", ziptest::logText(700000, 5));
+    folder.write(work + "/packed.gz", ziptest::randomBytes(30000, 6));
+    testsupport::makeFifo(folder.path() / work / "pipe");
+    expected.emplace_back("large.log", work + "/large.log");
+    expected.emplace_back("packed.gz", work + "/packed.gz");
+    enginetest::writeSettings(folder, "Current_Morvane.ini", settingsWithPassword("1", "pw"), {});
+    engine.settingsPath = ".\\Morvane Package\\Current_Morvane.ini";
+    engine.workFolder = ".\\Out\\W";
+    engine.unattended = 1;
+    expected.insert(expected.begin(), {" -PASSWORD=pw", work + "/ -PASSWORD=pw"});
+
+    // The walk follows the listing order, which the checks take from the archive itself.
+    for (const char* threads : {"1", "2", "8"}) {
+        SCOPED_TRACE(std::string(threads) + " threads");
+        const ziptest::ZipThreads count(threads);
+        std::filesystem::remove(folder.path() / "MorvaneLog.txt");
+        engine.packWorkFolder();
+
+        EXPECT_EQ(engine.zipResult, ZipOk);
+        std::string error;
+        const ZipLayout layout = ZipLayout::read("Out/W.zip", error);
+        ASSERT_EQ(error, "");
+        Entries inArchiveOrder;
+        for (const auto& entry : layout.central) {
+            const auto found = std::find_if(expected.begin(), expected.end(),
+                                            [&](const auto& pair) { return pair.first == entry.name; });
+            ASSERT_NE(found, expected.end()) << entry.name;
+            inArchiveOrder.push_back(*found);
+        }
+        EXPECT_EQ(inArchiveOrder.size(), expected.size());
+        EXPECT_EQ(ziptest::checkWithPython("Out/W.zip", "pw", inArchiveOrder), "ok");
+        EXPECT_EQ(ziptest::checkWith7z("Out/W.zip", "pw"), "");
+        EXPECT_TRUE(logHasLine(log(), "File '.\\Out\\W\\pipe' left out of archive '.\\Out\\W.zip' (result 0x200)", true));
+    }
 }
 
 TEST_F(ZipPackaging, AnArchiveThatCannotBeWrittenWholeKeepsTheWorkingFolder)

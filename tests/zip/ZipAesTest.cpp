@@ -51,7 +51,10 @@ void pack(const std::vector<Source>& sources, const std::string& archive)
     ASSERT_EQ(ZipArchiveWriter::Close(writer), ZipOk);
 }
 
-TEST(ZipAes, EveryFileEntryCarriesTheAe2FieldsAndFoldersStayPlain)
+// Each case runs with one thread (one deflate stream) and with the chunks of several.
+class ZipAes : public ZipArchiveWriterWith {};
+
+TEST_P(ZipAes, EveryFileEntryCarriesTheAe2FieldsAndFoldersStayPlain)
 {
     testsupport::WorkingFolder folder;
     const std::vector<Source> sources = writeSources();
@@ -91,7 +94,7 @@ TEST(ZipAes, EveryFileEntryCarriesTheAe2FieldsAndFoldersStayPlain)
     EXPECT_EQ(salts.size(), sources.size());
 }
 
-TEST(ZipAes, SevenZipAndBsdtarOpenTheArchiveByteForByteAndRefuseAWrongPassword)
+TEST_P(ZipAes, SevenZipAndBsdtarOpenTheArchiveByteForByteAndRefuseAWrongPassword)
 {
     testsupport::WorkingFolder folder;
     const std::vector<Source> sources = writeSources();
@@ -120,7 +123,7 @@ TEST(ZipAes, SevenZipAndBsdtarOpenTheArchiveByteForByteAndRefuseAWrongPassword)
     }
 }
 
-TEST(ZipAes, AFlippedBitFailsTheEntrysAuthenticationCode)
+TEST_P(ZipAes, AFlippedBitFailsTheEntrysAuthenticationCode)
 {
     testsupport::WorkingFolder folder;
     const std::vector<Source> sources = writeSources();
@@ -142,5 +145,7 @@ TEST(ZipAes, AFlippedBitFailsTheEntrysAuthenticationCode)
         EXPECT_EQ(output.find("Logs/trace.log"), std::string::npos) << output;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryThreadCount, ZipAes, ::testing::ValuesIn(ThreadCounts), threadCountName);
 
 } // namespace

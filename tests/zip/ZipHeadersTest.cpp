@@ -97,7 +97,7 @@ private:
 
 } // namespace
 
-TEST(ZipArchiveWriter, WritesFinalValuesIntoLocalHeadersWithoutPassword)
+TEST_P(ZipArchiveWriterWith, WritesFinalValuesIntoLocalHeadersWithoutPassword)
 {
     testsupport::WorkingFolder folder;
     const std::time_t written = utc(2021, 6, 7, 10, 15, 31);
@@ -190,7 +190,7 @@ TEST(ZipArchiveWriter, WritesFinalValuesIntoLocalHeadersWithoutPassword)
     EXPECT_EQ(layout.end.commentLength, 0);
 }
 
-TEST(ZipArchiveWriter, StoresNamesThatDenoteCompressedArchivesAndDeflatesTheRest)
+TEST_P(ZipArchiveWriterWith, StoresNamesThatDenoteCompressedArchivesAndDeflatesTheRest)
 {
     testsupport::WorkingFolder folder;
     writeSource("source.txt", std::string(5000, 'a'), utc(2020, 1, 1, 0, 0, 0), utc(2020, 1, 1, 0, 0, 0));
@@ -222,7 +222,7 @@ TEST(ZipArchiveWriter, StoresNamesThatDenoteCompressedArchivesAndDeflatesTheRest
     }
 }
 
-TEST(ZipArchiveWriter, TakesFileTimesFromTheLastWriteTimeWithoutLocalConversion)
+TEST_P(ZipArchiveWriterWith, TakesFileTimesFromTheLastWriteTimeWithoutLocalConversion)
 {
     testsupport::WorkingFolder folder;
     const TimeZone india("IST-5:30");
@@ -259,7 +259,7 @@ TEST(ZipArchiveWriter, TakesFileTimesFromTheLastWriteTimeWithoutLocalConversion)
     }
 }
 
-TEST(ZipArchiveWriter, FolderEntriesTakeTheLocalTimeAndOneTrailingSlash)
+TEST_P(ZipArchiveWriterWith, FolderEntriesTakeTheLocalTimeAndOneTrailingSlash)
 {
     testsupport::WorkingFolder folder;
     const testsupport::TestClock clock({2006, 11, 16, 8, 35, 42});
@@ -286,7 +286,7 @@ TEST(ZipArchiveWriter, FolderEntriesTakeTheLocalTimeAndOneTrailingSlash)
     }
 }
 
-TEST(ZipArchiveWriter, EncryptsFileEntriesBehindAHeaderAndDescribesThemAfterTheirData)
+TEST_P(ZipArchiveWriterWith, EncryptsFileEntriesBehindAHeaderAndDescribesThemAfterTheirData)
 {
     testsupport::WorkingFolder folder;
     const std::string password = "pass word!";
@@ -355,7 +355,7 @@ TEST(ZipArchiveWriter, EncryptsFileEntriesBehindAHeaderAndDescribesThemAfterThei
     }
 }
 
-TEST(ZipArchiveWriter, EncryptionHeadersAreNeverRepeated)
+TEST_P(ZipArchiveWriterWith, EncryptionHeadersAreNeverRepeated)
 {
     testsupport::WorkingFolder folder;
     writeSource("same.txt", "the same bytes", utc(2021, 6, 7, 10, 15, 31), utc(2021, 6, 7, 10, 15, 31));
@@ -377,7 +377,7 @@ TEST(ZipArchiveWriter, EncryptionHeadersAreNeverRepeated)
     }
 }
 
-TEST(ZipArchiveWriter, AnArchiveWithoutEntriesIsTheEndRecordAlone)
+TEST_P(ZipArchiveWriterWith, AnArchiveWithoutEntriesIsTheEndRecordAlone)
 {
     testsupport::WorkingFolder folder;
     for (const char* password : {"", "secret"}) {
@@ -387,3 +387,6 @@ TEST(ZipArchiveWriter, AnArchiveWithoutEntriesIsTheEndRecordAlone)
         EXPECT_EQ(folder.read("empty.zip"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
     }
 }
+
+// The writer's tests of every file of this program run for each thread count.
+INSTANTIATE_TEST_SUITE_P(EveryThreadCount, ZipArchiveWriterWith, ::testing::ValuesIn(ThreadCounts), threadCountName);

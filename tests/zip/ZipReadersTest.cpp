@@ -1,4 +1,4 @@
-// Archives read back by independent readers: unzip, zipinfo and Python's zipfile, with and
+// Archives read back by independent readers: unzip, zipinfo, Python's zipfile and 7z, with and
 // without a password, their contents byte for byte those of the sources.
 #include "zip/ZipArchiveWriter.h"
 
@@ -12,7 +12,7 @@
 using namespace ziptest;
 using Zip = ZipArchiveWriter;
 
-TEST(ZipArchiveWriter, IndependentReadersAcceptArchivesWithAndWithoutPassword)
+TEST_P(ZipArchiveWriterWith, IndependentReadersAcceptArchivesWithAndWithoutPassword)
 {
     testsupport::WorkingFolder folder;
     const std::time_t when = utc(2021, 6, 7, 10, 15, 31);
@@ -64,6 +64,7 @@ TEST(ZipArchiveWriter, IndependentReadersAcceptArchivesWithAndWithoutPassword)
             EXPECT_NE(output.find(name), std::string::npos) << name;
 
         EXPECT_EQ(checkWithPython("out.zip", password, expected), "ok");
+        EXPECT_EQ(checkWith7z("out.zip", password), "");
 
         // unzip writes out what it reads: the files must come back as they were.
         EXPECT_EQ(run("rm -rf unpacked && unzip -q " + passwordOption + "-d unpacked out.zip", output), 0) << output;
@@ -76,7 +77,7 @@ TEST(ZipArchiveWriter, IndependentReadersAcceptArchivesWithAndWithoutPassword)
     }
 }
 
-TEST(ZipArchiveWriter, AWrongPasswordOpensNothing)
+TEST_P(ZipArchiveWriterWith, AWrongPasswordOpensNothing)
 {
     testsupport::WorkingFolder folder;
     folder.write("secret.txt", logText(5000, 11));

@@ -34,7 +34,7 @@ void expectReadersAccept(const fs::path& archive, const std::string& password,
 
 } // namespace
 
-TEST(ZipArchiveWriter, CallsAfterCloseGiveZipEnded)
+TEST_P(ZipArchiveWriterWith, CallsAfterCloseGiveZipEnded)
 {
     testsupport::WorkingFolder folder;
     folder.write("a.txt", "a");
@@ -52,7 +52,7 @@ TEST(ZipArchiveWriter, CallsAfterCloseGiveZipEnded)
     EXPECT_EQ(folder.read("out.zip"), emptyArchive);
 }
 
-TEST(ZipArchiveWriter, CallsWithoutAWritersHandleAreRefused)
+TEST_P(ZipArchiveWriterWith, CallsWithoutAWritersHandleAreRefused)
 {
     testsupport::WorkingFolder folder;
     folder.write("a.txt", "a");
@@ -72,7 +72,7 @@ TEST(ZipArchiveWriter, CallsWithoutAWritersHandleAreRefused)
     }
 }
 
-TEST(ZipArchiveWriter, CreateGivesNoWriterWhenTheArchiveCannotBeMade)
+TEST_P(ZipArchiveWriterWith, CreateGivesNoWriterWhenTheArchiveCannotBeMade)
 {
     testsupport::WorkingFolder folder;
     fs::create_directory("existing folder");
@@ -84,7 +84,7 @@ TEST(ZipArchiveWriter, CreateGivesNoWriterWhenTheArchiveCannotBeMade)
     EXPECT_FALSE(folder.exists("missing"));
 }
 
-TEST(ZipArchiveWriter, RefusedAddsWriteNothing)
+TEST_P(ZipArchiveWriterWith, RefusedAddsWriteNothing)
 {
     testsupport::WorkingFolder folder;
     folder.write("a.txt", "a");
@@ -122,7 +122,7 @@ TEST(ZipArchiveWriter, RefusedAddsWriteNothing)
     }
 }
 
-TEST(ZipArchiveWriter, AcceptsNamesOf259Characters)
+TEST_P(ZipArchiveWriterWith, AcceptsNamesOf259Characters)
 {
     testsupport::WorkingFolder folder;
     folder.write("a.txt", "a");
@@ -135,7 +135,7 @@ TEST(ZipArchiveWriter, AcceptsNamesOf259Characters)
     expectReadersAccept("out.zip", "", {{fileName, "a.txt"}, {folderName + "/", ""}});
 }
 
-TEST(ZipArchiveWriter, AShortWriteFailsOnlyTheEntryItMeets)
+TEST_P(ZipArchiveWriterWith, AShortWriteFailsOnlyTheEntryItMeets)
 {
     testsupport::WorkingFolder folder;
     folder.write("a.txt", logText(3000, 1));
@@ -198,7 +198,7 @@ TEST(ZipArchiveWriter, AShortWriteFailsOnlyTheEntryItMeets)
     }
 }
 
-TEST(ZipArchiveWriter, AShortWriteInTheCentralDirectoryFailsClose)
+TEST_P(ZipArchiveWriterWith, AShortWriteInTheCentralDirectoryFailsClose)
 {
     testsupport::WorkingFolder folder;
     folder.write("a.txt", "some text");
@@ -217,7 +217,7 @@ TEST(ZipArchiveWriter, AShortWriteInTheCentralDirectoryFailsClose)
     }
 }
 
-TEST(ZipArchiveWriter, AFailedSeekLeavesTheEntryOut)
+TEST_P(ZipArchiveWriterWith, AFailedSeekLeavesTheEntryOut)
 {
     testsupport::WorkingFolder folder;
     folder.write("a.txt", logText(3000, 1));
@@ -249,7 +249,7 @@ TEST(ZipArchiveWriter, AFailedSeekLeavesTheEntryOut)
     }
 }
 
-TEST(ZipArchiveWriter, RefusesEntriesThatWouldNotFitTheClassicContainer)
+TEST_P(ZipArchiveWriterWith, RefusesEntriesThatWouldNotFitTheClassicContainer)
 {
     testsupport::WorkingFolder folder;
     folder.write("small.txt", "small");
@@ -286,7 +286,7 @@ TEST(ZipArchiveWriter, RefusesEntriesThatWouldNotFitTheClassicContainer)
     }
 }
 
-TEST(ZipArchiveWriter, RefusesEntriesBeyond65534)
+TEST_P(ZipArchiveWriterWith, RefusesEntriesBeyond65534)
 {
     testsupport::WorkingFolder folder;
     folder.write("a.txt", "a");
@@ -308,7 +308,7 @@ TEST(ZipArchiveWriter, RefusesEntriesBeyond65534)
     EXPECT_EQ(checkWithPython("out.zip", "", expected), "ok");
 }
 
-TEST(ZipArchiveWriter, ASourceThatDiffersFromItsMeasuredSizeIsStoredAsRead)
+TEST_P(ZipArchiveWriterWith, ASourceThatDiffersFromItsMeasuredSizeIsStoredAsRead)
 {
     // The kernel reports size 0 for this file, and it reads as several hundred bytes.
     const std::string source = "C:\\proc\\self\\status";
@@ -338,7 +338,7 @@ TEST(ZipArchiveWriter, ASourceThatDiffersFromItsMeasuredSizeIsStoredAsRead)
     }
 }
 
-TEST(ZipArchiveWriter, ASourceThatCannotBeReadFailsItsEntry)
+TEST_P(ZipArchiveWriterWith, ASourceThatCannotBeReadFailsItsEntry)
 {
     // Opens as a regular file; reading its first page fails.
     const std::string source = "C:\\proc\\self\\mem";

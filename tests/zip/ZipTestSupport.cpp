@@ -264,6 +264,37 @@ std::uint32_t crcOf(const std::string& bytes)
         crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
+ZipThreads::ZipThreads(const std::string& count)
+{
+    if (const char* previous = std::getenv("MORVANE_ZIP_THREADS"))
+        m_previous = previous;
+    if (count.empty())
+        ::unsetenv("MORVANE_ZIP_THREADS");
+    else
+        ::setenv("MORVANE_ZIP_THREADS", count.c_str(), 1);
+}
+
+ZipThreads::~ZipThreads()
+{
+    if (m_previous)
+        ::setenv("MORVANE_ZIP_THREADS", m_previous->c_str(), 1);
+    else
+        ::unsetenv("MORVANE_ZIP_THREADS");
+}
+
+std::string threadCountName(const ::testing::TestParamInfo<unsigned>& info)
+{
+    return std::to_string(info.param) + (info.param == 1 ? "Thread" : "Threads");
+}
+
+std::string checkWith7z(const std::filesystem::path& archive, const std::string& password)
+{
+    std::string output;
+    // -p with an empty password keeps 7z from asking for one.
+    const int status = run("7z t -bd -p" + quoted(password) + " " + quoted(archive.string()), output);
+    return status == 0 && output.find("Everything is Ok") != std::string::npos ? "" : output;
+}
+
 InjectedFaults::InjectedFaults(platform::WriteFaults faults)
     : m_previous(platform::setWriteFaults(std::move(faults)))
 {

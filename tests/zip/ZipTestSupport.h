@@ -1,13 +1,17 @@
 // Helpers for the archive writer's tests: a byte-level reading of an archive's layout, the
-// traditional decryption, the independent readers (unzip, zipinfo, Python's zipfile), injected
-// write faults and source files with chosen times.
+// traditional decryption, the independent readers (unzip, zipinfo, Python's zipfile, 7z),
+// injected write faults, source files with chosen times, and the thread counts the writer's
+// tests run with.
 #pragma once
 
 #include "platform/BinaryFile.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,6 +102,35 @@ std::string logText(std::size_t size, unsigned seed);
 std::string randomBytes(std::size_t size, unsigned seed);
 
 std::uint32_t crcOf(const std::string& bytes);
+
+// Sets the writer's thread count (MORVANE_ZIP_THREADS) for the life of the object; an empty
+// text unsets it.
+class ZipThreads {
+public:
+    explicit ZipThreads(const std::string& count);
+    ~ZipThreads();
+    ZipThreads(const ZipThreads&) = delete;
+    ZipThreads& operator=(const ZipThreads&) = delete;
+
+private:
+    std::optional<std::string> m_previous;
+};
+
+// A test of the writer run once for each thread count of ThreadCounts: one thread writes each
+// entry as one stream, two and eight compress it in chunks.
+class ZipArchiveWriterWith : public ::testing::TestWithParam<unsigned> {
+protected:
+    ZipArchiveWriterWith() : m_threads(std::to_string(GetParam())) {}
+
+private:
+    ZipThreads m_threads;
+};
+
+inline constexpr unsigned ThreadCounts[] = {1, 2, 8};
+std::string threadCountName(const ::testing::TestParamInfo<unsigned>& info);
+
+// Tests the archive with "7z t"; an empty text when it passes, else 7z's output.
+std::string checkWith7z(const std::filesystem::path& archive, const std::string& password);
 
 // Installs write faults for the life of the object.
 class InjectedFaults {

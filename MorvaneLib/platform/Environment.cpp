@@ -1,0 +1,16 @@
+#include "platform/Environment.h"
+
+#include <cstdlib>
+
+namespace platform {
+
+bool environmentValue(const std::string& name, std::string& value)
+{
+    const char* text = std::getenv(name.c_str());
+    if (!text)
+        return false;
+    value = text;
+    return true;
+}
+
+} // namespace platform
