@@ -2,11 +2,12 @@
 //
 // The target text "host\folder\folder..." comes from "FTP Path" (path mode: every folder in
 // turn) or, when that is empty, from "FTP Server" (server mode: "Output", then the first folder).
-// A folder the server refuses is reported with the path message; anything that keeps the
-// session from getting an answer (no server, refused login, time-out, a broken connection) with
-// the client's own error text. "FTP Security" "TLS" protects the whole session with TLS, the
-// server's certificate checked against the system's CA store or "FTP CA File"; a setting that
-// cannot be honoured fails the transfer before anything is sent.
+// A folder the server refuses is reported with the path message; every other failure (no
+// server, refused login, time-out, a broken or refused upload, a size the server holds that is
+// not the size sent) with "FTP ERROR !!!" and the client's own error text. What a failed upload
+// left on the server is deleted where the server allows it. "FTP Security" "TLS" protects the
+// whole session with TLS, the server's certificate checked against the system's CA store or
+// "FTP CA File"; a setting that cannot be honoured fails the transfer before anything is sent.
 
 #include "engine/CollectionEngine.h"
 
@@ -44,7 +45,8 @@ int CollectionEngine::transferArchive()
 
     const bool showBox = unattended == 0;
     const auto internetError = [&](const std::string& errorText) {
-        packageStore.ReportMessage("FTP ERROR !!!  " + errorText + "\n", MB_OK | MB_ICONERROR, showBox, false);
+        const std::string reason = errorText.empty() ? "The FTP client gives no reason" : errorText;
+        packageStore.ReportMessage("FTP ERROR !!!  " + reason + "\n", MB_OK | MB_ICONERROR, showBox, false);
         return 0;
     };
     const auto pathNotFound = [&] {
@@ -110,14 +112,34 @@ int CollectionEngine::transferArchive()
 
     std::string localPath;
     if (!platform::toLinuxPath(zipPath, localPath))
-        return 0;
+        return internetError("The archive path '" + zipPath + "' names no file on this system");
+    // Nothing reaches the server when the archive cannot be read, so nothing is left to delete.
+    platform::FileInfo archive;
+    if (!platform::getFileInfo(zipPath, archive) || archive.kind != platform::EntryKind::RegularFile)
+        return internetError("The archive '" + zipPath + "' is not there to be sent");
     const std::string remoteName = machineId + "_" + problemTime + ".zip";
-    std::int64_t sent = 0;
-    if (session.upload(localPath, remoteName, sent) != platform::FtpOutcome::Done)
+    // A part of the archive the server kept would pass for the whole of it.
+    const auto removePartial = [&](const std::string& errorText) {
+        internetError(errorText);
+        if (session.deleteFile(remoteName) != platform::FtpOutcome::Done)
+            packageStore.AppendLogLine("The part of '" + remoteName + "' the FTP server may hold could not be deleted: "
+                                           + session.errorText(),
+                                       false);
         return 0;
+    };
+    std::int64_t sent = 0;
+    const platform::FtpOutcome uploaded = session.upload(localPath, remoteName, sent);
+    if (uploaded == platform::FtpOutcome::Refused)
+        return internetError(session.errorText());
+    if (uploaded != platform::FtpOutcome::Done)
+        return removePartial(session.errorText());
     // The server confirmed the upload; where it also tells the size, that must be what was sent.
     std::int64_t stored = 0;
-    if (session.remoteSize(remoteName, stored) == platform::FtpOutcome::Done && stored != sent)
-        return 0;
+    const platform::FtpOutcome sized = session.remoteSize(remoteName, stored);
+    if (sized == platform::FtpOutcome::Failed)
+        return removePartial(session.errorText());
+    if (sized == platform::FtpOutcome::Done && stored != sent)
+        return removePartial("The FTP server holds " + std::to_string(stored) + " bytes of " + remoteName + ", not the "
+                             + std::to_string(sent) + " bytes sent");
     return 1;
 }

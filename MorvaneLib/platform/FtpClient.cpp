@@ -22,6 +22,15 @@ namespace {
 
 constexpr std::chrono::milliseconds retryPauses[] = {std::chrono::seconds(1), std::chrono::seconds(3)};
 
+std::mutex defaultTimeoutsMutex;
+FtpTimeouts defaultTimeouts;
+
+FtpTimeouts currentDefaultTimeouts()
+{
+    std::lock_guard lock(defaultTimeoutsMutex);
+    return defaultTimeouts;
+}
+
 void initialiseCurlOnce()
 {
     static std::once_flag once;
@@ -150,6 +159,18 @@ struct FtpSession::Handle {
             curl_url_cleanup(url);
     }
 };
+
+FtpTimeouts setDefaultFtpTimeouts(FtpTimeouts timeouts)
+{
+    std::lock_guard lock(defaultTimeoutsMutex);
+    std::swap(defaultTimeouts, timeouts);
+    return timeouts;
+}
+
+FtpSession::FtpSession()
+    : m_timeouts(currentDefaultTimeouts())
+{
+}
 
 FtpSession::FtpSession(FtpTimeouts timeouts)
     : m_timeouts(timeouts)
@@ -289,6 +310,7 @@ FtpOutcome FtpSession::perform(const std::string& fileName, bool retryConnection
     case CURLE_REMOTE_ACCESS_DENIED:
     case CURLE_UPLOAD_FAILED:
     case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_QUOTE_ERROR:
         return FtpOutcome::Refused;
     default:
         return FtpOutcome::Failed;
@@ -379,7 +401,11 @@ FtpOutcome FtpSession::remoteSize(const std::string& remoteName, std::int64_t& s
         m_errorText = "No FTP file name given";
         return FtpOutcome::Refused;
     }
-    const FtpOutcome outcome = perform(remoteName, false);
+    // libcurl asks for the size of a file URL while it transfers nothing, and takes a SIZE the
+    // server does not implement as no size at all.
+    FtpOutcome outcome = perform(remoteName, false);
+    if (outcome == FtpOutcome::Refused)
+        outcome = FtpOutcome::Failed;
     if (outcome != FtpOutcome::Done)
         return outcome;
     curl_off_t length = -1;
@@ -390,6 +416,33 @@ FtpOutcome FtpSession::remoteSize(const std::string& remoteName, std::int64_t& s
     }
     size = length;
     return FtpOutcome::Done;
+}
+
+FtpOutcome FtpSession::deleteFile(const std::string& remoteName)
+{
+    m_errorText.clear();
+    if (!m_handle) {
+        m_errorText = "Not connected to an FTP server";
+        return FtpOutcome::Failed;
+    }
+    if (refuseUnsafe("FTP file name", remoteName))
+        return FtpOutcome::Failed;
+    if (remoteName.empty()) {
+        m_errorText = "No FTP file name given";
+        return FtpOutcome::Refused;
+    }
+    // The command follows the folder changes of the session's current folder.
+    const std::string command = "DELE " + remoteName;
+    curl_slist* commands = curl_slist_append(nullptr, command.c_str());
+    if (!commands) {
+        m_errorText = "Cannot start the FTP client";
+        return FtpOutcome::Failed;
+    }
+    curl_easy_setopt(m_handle->curl, CURLOPT_POSTQUOTE, commands);
+    const FtpOutcome outcome = perform("", true);
+    curl_easy_setopt(m_handle->curl, CURLOPT_POSTQUOTE, nullptr);
+    curl_slist_free_all(commands);
+    return outcome;
 }
 
 } // namespace platform

@@ -30,9 +30,14 @@ struct FtpTimeouts {
     std::chrono::seconds stall{60};
 };
 
+// The time-outs of sessions made without time-outs of their own; tests shorten them. Returns
+// the time-outs used before.
+FtpTimeouts setDefaultFtpTimeouts(FtpTimeouts timeouts);
+
 class FtpSession {
 public:
-    explicit FtpSession(FtpTimeouts timeouts = {});
+    FtpSession();
+    explicit FtpSession(FtpTimeouts timeouts);
     ~FtpSession();
     FtpSession(const FtpSession&) = delete;
     FtpSession& operator=(const FtpSession&) = delete;
@@ -60,8 +65,13 @@ public:
                       std::int64_t& uploadedBytes);
 
     // The server's SIZE of a file in the current remote folder. Refused when the server does
-    // not tell it.
+    // not offer SIZE (it answers the command as not implemented); Failed when it answers that
+    // the file is missing, gives no answer, or the connection breaks.
     FtpOutcome remoteSize(const std::string& remoteName, std::int64_t& size);
+
+    // Deletes a file of the current remote folder (DELE). Refused when the server does not
+    // allow it or has no such file.
+    FtpOutcome deleteFile(const std::string& remoteName);
 
     // Why the last operation did not end in Done; empty after Done.
     const std::string& errorText() const { return m_errorText; }

@@ -239,12 +239,42 @@ TEST_F(FtpClient, UploadTheServerRefusesIsRefused)
         << session.errorText();
 }
 
-TEST_F(FtpClient, SizeOfAMissingFileIsRefused)
+// A server that answers SIZE and says the file is not there has not kept what was sent.
+TEST_F(FtpClient, SizeOfAMissingFileFails)
 {
     ASSERT_EQ(session.connect(server.address(), password), FtpOutcome::Done);
     std::int64_t size = -7;
-    EXPECT_EQ(session.remoteSize("absent.zip", size), FtpOutcome::Refused);
+    EXPECT_EQ(session.remoteSize("absent.zip", size), FtpOutcome::Failed);
+    EXPECT_FALSE(session.errorText().empty());
     EXPECT_EQ(size, -7);
+}
+
+TEST_F(FtpClient, DeletesAFileOfTheCurrentFolderWhereTheServerAllowsIt)
+{
+    makeRemoteFolder("in");
+    std::ofstream(server.root() / "in/old.zip") << "partial";
+    std::ofstream(server.root() / "old.zip") << "elsewhere";
+    ASSERT_EQ(session.connect(server.address(), password), FtpOutcome::Done);
+    ASSERT_EQ(session.changeFolder("in"), FtpOutcome::Done);
+
+    EXPECT_EQ(session.deleteFile("old.zip"), FtpOutcome::Done) << session.errorText();
+    EXPECT_FALSE(std::filesystem::exists(server.root() / "in/old.zip"));
+    EXPECT_TRUE(std::filesystem::exists(server.root() / "old.zip"));
+
+    EXPECT_EQ(session.deleteFile("old.zip"), FtpOutcome::Refused);
+    EXPECT_FALSE(session.errorText().empty());
+    EXPECT_EQ(session.changeFolder("in"), FtpOutcome::Refused) << "the session stays in its folder";
+}
+
+TEST(FtpClientServers, DeleteTheServerRefusesIsRefused)
+{
+    FtpTestServer server(serverWith([](FtpTestServer::Options& o) { o.refuseDelete = true; }));
+    std::ofstream(server.root() / "kept.zip") << "kept";
+    FtpSession session{quickTimeouts};
+    ASSERT_EQ(session.connect(server.address(), password), FtpOutcome::Done) << session.errorText();
+    EXPECT_EQ(session.deleteFile("kept.zip"), FtpOutcome::Refused);
+    EXPECT_FALSE(session.errorText().empty());
+    EXPECT_TRUE(std::filesystem::exists(server.root() / "kept.zip"));
 }
 
 TEST(FtpClientServers, UploadNotConfirmedByTheServerIsNotDone)

@@ -233,7 +233,9 @@ TEST_F(FtpTransfer, EmptyOrUnsafeTargetFailsAtOnceWithTheErrorMessage)
     EXPECT_TRUE(std::filesystem::is_empty(server.root() / "Output/in"));
 }
 
-TEST_F(FtpTransfer, UploadThatIsNotWholeIsAQuietFailure)
+// An upload that is not known to be whole fails with the client's reason, and what the server
+// kept of it is deleted; a server that does not offer SIZE is trusted with its confirmation.
+TEST_F(FtpTransfer, UploadThatIsNotWholeIsLoggedAndWhatTheServerKeptIsDeleted)
 {
     struct Case {
         const char* name;
@@ -259,27 +261,38 @@ TEST_F(FtpTransfer, UploadThatIsNotWholeIsAQuietFailure)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::filesystem::remove("MorvaneLog.txt");
         FtpTestServer other(c.server);
         std::filesystem::create_directories(other.root() / "Output/in");
         writeSettings("", other.address() + "\\in");
         engine.zipPath = c.zipPath ? c.zipPath : ".\\Morvane Output\\PC1_2024_01_02_03_04.zip";
+        const auto boxesBefore = boxes.shown().size();
         for (int unattended : {0, 1}) {
             engine.unattended = unattended;
             EXPECT_EQ(engine.transferArchive(), c.result);
         }
+        const auto errors = errorLines();
+        EXPECT_EQ(errors.size(), c.result == 1 ? 0u : 2u);
+        for (const std::string& error : errors) {
+            EXPECT_EQ(error.rfind("FTP ERROR !!!  ", 0), 0u) << error;
+            EXPECT_GT(error.size(), std::string("FTP ERROR !!!   ").size()) << "the client's error text is missing";
+        }
+        EXPECT_EQ(boxes.shown().size(), boxesBefore + (c.result == 1 ? 0 : 1));
+        EXPECT_EQ(std::filesystem::exists(other.root() / "Output/in/PC1_2024_01_02_03_04.zip"), c.result == 1);
     }
-    EXPECT_TRUE(errorLines().empty());
-    EXPECT_TRUE(boxes.shown().empty());
 }
 
-TEST_F(FtpTransfer, UploadTheServerRefusesIsAQuietFailure)
+TEST_F(FtpTransfer, UploadTheServerRefusesIsLoggedAndLeavesWhatIsThere)
 {
     std::filesystem::create_directories(server.root() / "Output/in/PC1_2024_01_02_03_04.zip");
     writeSettings("", server.address() + "\\in");
     engine.unattended = 0;
     EXPECT_EQ(engine.transferArchive(), 0);
-    EXPECT_TRUE(errorLines().empty());
-    EXPECT_TRUE(boxes.shown().empty());
+    const auto errors = errorLines();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("FTP ERROR !!!  ", 0), 0u) << errors[0];
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(server.root() / "Output/in/PC1_2024_01_02_03_04.zip"));
 }
 
 TEST_F(FtpTransfer, ConnectionResetBeforeTheUploadIsTriedAgain)

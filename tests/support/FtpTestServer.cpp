@@ -89,7 +89,8 @@ FtpTestServer::FtpTestServer(const Options& options)
                                        "--root", m_root.string(),
                                        "--lifetime", std::to_string(options.lifetimeSeconds),
                                        "--reset-first", std::to_string(options.resetFirst),
-                                       "--size-offset", std::to_string(options.sizeOffset)};
+                                       "--size-offset", std::to_string(options.sizeOffset),
+                                       "--reset-data-after", std::to_string(options.resetDataAfter)};
     if (options.noSize)
         arguments.push_back("--no-size");
     if (options.unconfirmedUploads)
@@ -104,6 +105,12 @@ FtpTestServer::FtpTestServer(const Options& options)
             arguments.push_back(*value);
         }
     }
+    if (options.noFinalReply)
+        arguments.push_back("--no-final-reply");
+    if (options.unansweredSize)
+        arguments.push_back("--unanswered-size");
+    if (options.refuseDelete)
+        arguments.push_back("--refuse-dele");
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

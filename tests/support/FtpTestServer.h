@@ -23,6 +23,10 @@ public:
         bool noSize = false;            // SIZE is answered as not implemented
         bool unconfirmedUploads = false; // every upload is received whole, then answered 451
         bool unansweredCommands = false; // logs in, then never answers CWD, STOR or SIZE
+        int resetDataAfter = 0;          // resets an upload's data connection after this many bytes
+        bool noFinalReply = false;       // receives every upload whole and never answers its end
+        bool unansweredSize = false;     // never answers SIZE
+        bool refuseDelete = false;       // answers every DELE with 550
         double lifetimeSeconds = 120;
         std::string tlsCertificate;     // a PEM file: explicit TLS is required, with this certificate
         std::string tlsKey;             // the PEM file of its private key

@@ -87,6 +87,30 @@ def run_pyftpdlib(args):
             else:
                 DTPHandler.handle_close(self)
 
+    class ResettingDTPHandler(DTPHandler):
+        """Resets the data connection of an upload once it has received enough bytes; the part
+        received stays on the server, as a real server keeps it."""
+
+        def handle_read(self):
+            DTPHandler.handle_read(self)
+            if self.receive and not self._closed and self.tot_bytes_received >= args.reset_data_after:
+                self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                self._resp = ("426 Connection reset; transfer aborted.", logging.debug)
+                self.close()
+
+        handle_read_event = handle_read
+
+    class UnansweringDTPHandler(DTPHandler):
+        """Receives the whole file and never answers the end of the transfer."""
+
+        def handle_close(self):
+            if not self._closed and self.receive:
+                self.transfer_finished = True
+                self._resp = None
+                self.close()
+            else:
+                DTPHandler.handle_close(self)
+
     base = FTPHandler
     if args.tls_cert:
         from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
@@ -132,8 +156,14 @@ def run_pyftpdlib(args):
             if not args.unanswered_commands:
                 return super().ftp_STOR(file, mode)
 
+        def ftp_DELE(self, path):
+            if args.refuse_dele:
+                self.respond("550 Not allowed to delete.")
+            else:
+                super().ftp_DELE(path)
+
         def ftp_SIZE(self, path):
-            if args.unanswered_commands:
+            if args.unanswered_commands or args.unanswered_size:
                 return
             if args.no_size:
                 self.respond("502 Command not implemented.")
@@ -146,6 +176,10 @@ def run_pyftpdlib(args):
     Handler.authorizer = authorizer
     if args.unconfirmed_uploads:
         Handler.dtp_handler = UnconfirmingDTPHandler
+    elif args.reset_data_after > 0:
+        Handler.dtp_handler = ResettingDTPHandler
+    elif args.no_final_reply:
+        Handler.dtp_handler = UnansweringDTPHandler
     sock = listening_socket()
     server = FTPServer(sock, Handler)
     announce(sock)
@@ -169,6 +203,12 @@ def main():
     parser.add_argument("--tls-cert", help="require TLS with this PEM certificate")
     parser.add_argument("--tls-key", help="the PEM private key of the TLS certificate")
     parser.add_argument("--command-log", help="append the name of every command received here")
+    parser.add_argument("--reset-data-after", type=int, default=0,
+                        help="reset an upload's data connection after this many bytes")
+    parser.add_argument("--no-final-reply", action="store_true",
+                        help="receive every upload whole and never answer its end")
+    parser.add_argument("--unanswered-size", action="store_true", help="never answer SIZE")
+    parser.add_argument("--refuse-dele", action="store_true", help="answer every DELE with 550")
     args = parser.parse_args()
 
     end_with_stdin_or_lifetime(args.lifetime)
