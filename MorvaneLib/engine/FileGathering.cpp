@@ -4,7 +4,8 @@
 // "*.*" copies the whole folder. Any other format selects, in each folder scanned, a window of N
 // files in modification-time order that ends at the newest file not modified after the problem
 // minute. Failures do not stop the rule: a folder that cannot be listed yields nothing, a file
-// that cannot be copied is skipped. What the rule found, copied and skipped goes into its outcome
+// that cannot be copied is skipped, logged with the reason and counted among the run's skipped
+// files. What the rule found, copied and skipped goes into its outcome
 // in the run's record, and a rule that gathered nothing, or fewer files than it asked for, says
 // why in a marked log line.
 
@@ -279,7 +280,10 @@ private:
     void copy(const std::string& source, const std::string& target)
     {
         platform::FileInfo copied;
-        if (copyFile(source, target) && platform::getFileInfo(target, copied))
+        const auto logged = [this](const std::string& file, const std::string& reason) {
+            m_engine.recordSkippedFile(file, reason);
+        };
+        if (copyFile(source, target, logged) && platform::getFileInfo(target, copied))
             m_engine.record.noteCopied(m_outcome, copied.modified, copied.size);
         else
             m_engine.record.noteSkipped(m_outcome, source, skipReasonOf(source, platform::EntryKind::RegularFile)
@@ -335,7 +339,9 @@ void CollectionEngine::gatherFileRule(const std::string& rule)
         };
         std::vector<std::string> unsafeLinks;
         copyFolderTree(folder, workFolder + "\\" + currentPackage + "\\" + relativeFolderOf(folder),
-                       recursive, note, &unsafeLinks);
+                       recursive, note, &unsafeLinks, [this](const std::string& source, const std::string& reason) {
+                           recordSkippedFile(source, reason);
+                       });
         for (const std::string& link : unsafeLinks)
             logUnsafeLink(packageStore, link);
         std::vector<platform::FolderEntry> entries;

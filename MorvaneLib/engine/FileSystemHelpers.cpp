@@ -60,6 +60,18 @@ bool createFolderLevels(std::string folder)
 
 } // namespace
 
+std::string fullPathText(const std::string& path)
+{
+    std::string linuxPath;
+    std::string full;
+    if (!platform::toLinuxPath(path, linuxPath) || !platform::toWindowsPath(linuxPath, full))
+        return path;
+    // A folder value keeps its trailing backslash.
+    if (!path.empty() && (path.back() == '\\' || path.back() == '/') && full.back() != '\\')
+        full += '\\';
+    return full;
+}
+
 bool makeFolderPath(const std::string& path)
 {
     if (platform::isFolder(path))
@@ -78,10 +90,10 @@ bool makeFolderPath(const std::string& path)
 namespace {
 
 bool copyTree(const std::string& top, const std::string& source, const std::string& target, bool recursive,
-              const TreeCopyObserver& observer, std::vector<std::string>* unsafeLinks)
+              const TreeCopyObserver& observer, std::vector<std::string>* unsafeLinks, const CopyFailure& onFailure)
 {
-    if (!createFolderLevels(target))
-        return false;
+    // A target that cannot be made still gets each copy tried, so every file it loses is told.
+    bool copiedAll = createFolderLevels(target);
     if (!platform::pathExists(source))
         return false;
 
@@ -95,8 +107,8 @@ bool copyTree(const std::string& top, const std::string& source, const std::stri
         const std::string to = childPath(target, entry.name);
         switch (entry.info.kind) {
         case platform::EntryKind::Folder:
-            if (recursive && !copyTree(top, from, to, true, observer, unsafeLinks))
-                return false;
+            if (recursive && !copyTree(top, from, to, true, observer, unsafeLinks, onFailure))
+                copiedAll = false;
             break;
         case platform::EntryKind::RegularFile:
         case platform::EntryKind::LinkToRegularFile: {
@@ -105,11 +117,11 @@ bool copyTree(const std::string& top, const std::string& source, const std::stri
                     unsafeLinks->push_back(from);
                 break;
             }
-            const bool copied = platform::copyFile(from, to);
+            const bool copied = copyFile(from, to, onFailure);
             if (observer)
                 observer(from, entry, copied);
             if (!copied)
-                return false;
+                copiedAll = false;
             break;
         }
         case platform::EntryKind::Other:
@@ -120,20 +132,26 @@ bool copyTree(const std::string& top, const std::string& source, const std::stri
             break;
         }
     }
-    return true;
+    return copiedAll;
 }
 
 } // namespace
 
 bool copyFolderTree(const std::string& source, const std::string& target, bool recursive,
-                    const TreeCopyObserver& observer, std::vector<std::string>* unsafeLinks)
+                    const TreeCopyObserver& observer, std::vector<std::string>* unsafeLinks,
+                    const CopyFailure& onFailure)
 {
-    return copyTree(source, source, target, recursive, observer, unsafeLinks);
+    return copyTree(source, source, target, recursive, observer, unsafeLinks, onFailure);
 }
 
-bool copyFile(const std::string& source, const std::string& target)
+bool copyFile(const std::string& source, const std::string& target, const CopyFailure& onFailure)
 {
-    return platform::copyFile(source, target);
+    std::string failure;
+    if (platform::copyFile(source, target, failure))
+        return true;
+    if (onFailure)
+        onFailure(source, failure);
+    return false;
 }
 
 std::uint64_t folderTreeBytes(const std::string& path)

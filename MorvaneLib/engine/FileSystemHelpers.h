@@ -1,7 +1,8 @@
 // Folder and file operations of the collection run, on Windows path texts.
 //
 // Names beginning with "." are never visited by the tree operations. Each operation reports
-// failure only through its result and stops at the first entry it cannot handle; none logs.
+// failure through its result and none logs; the copies tell each file they could not copy to
+// the caller and go on, the deletion stops at the first entry it cannot remove.
 #pragma once
 
 #include "platform/FileSystem.h"
@@ -11,6 +12,11 @@
 #include <string>
 #include <vector>
 
+// The path text as a full path ("C:\..."), for messages that tell where something is; a
+// relative text is taken from the working directory. A text that names nothing here stays as it
+// is.
+std::string fullPathText(const std::string& path);
+
 // Creates every missing folder of the path. True when the path is a folder afterwards.
 bool makeFolderPath(const std::string& path);
 
@@ -18,15 +24,20 @@ bool makeFolderPath(const std::string& path);
 // was copied.
 using TreeCopyObserver = std::function<void(const std::string& source, const platform::FolderEntry& entry, bool copied)>;
 
+// Told of each file a copy could not copy: its path and why.
+using CopyFailure = std::function<void(const std::string& source, const std::string& reason)>;
+
 // Creates the target folder with its missing levels and copies every file of the source into
 // it, and every subfolder too when recursive. A link to a file that is not safe to follow
 // (platform::linkIsSafeToFollow, against the top source folder) is skipped, and listed in
-// unsafeLinks when given. True when every copy succeeded.
+// unsafeLinks when given. A file that cannot be copied is told to onFailure and the copy goes on
+// with the next entry. True when every copy succeeded.
 bool copyFolderTree(const std::string& source, const std::string& target, bool recursive,
-                    const TreeCopyObserver& observer = {}, std::vector<std::string>* unsafeLinks = nullptr);
+                    const TreeCopyObserver& observer = {}, std::vector<std::string>* unsafeLinks = nullptr,
+                    const CopyFailure& onFailure = {});
 
-// Copies a file, overwriting an existing target.
-bool copyFile(const std::string& source, const std::string& target);
+// Copies a file, overwriting an existing target. A failure is told to onFailure.
+bool copyFile(const std::string& source, const std::string& target, const CopyFailure& onFailure = {});
 
 // The bytes of every file below the folder, names beginning with "." left out as the tree
 // operations leave them out.

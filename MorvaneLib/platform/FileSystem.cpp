@@ -3,6 +3,7 @@
 #include "platform/FolderNames.h"
 #include "platform/Path.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,21 +286,39 @@ bool deleteFile(std::string_view path)
 
 bool copyFile(std::string_view source, std::string_view target)
 {
+    std::string failure;
+    return copyFile(source, target, failure);
+}
+
+bool copyFile(std::string_view source, std::string_view target, std::string& failure)
+{
+    const auto fail = [&](std::string why) {
+        failure = std::move(why);
+        return false;
+    };
+    const auto systemError = [](const char* doing, int error) {
+        return std::string(doing) + ": " + std::generic_category().message(error);
+    };
     std::string sourcePath;
     std::string targetPath;
-    if (!translate(source, sourcePath) || !translate(target, targetPath))
-        return false;
+    if (!translate(source, sourcePath))
+        return fail("the file's path names nothing on this system");
+    if (!translate(target, targetPath))
+        return fail("the copy's path names nothing on this system");
     FileDescriptor input;
     struct stat sourceStatus;
+    errno = 0;
     if (!openRegularForReading(sourcePath, input, sourceStatus))
-        return false;
+        return fail(errno != 0 ? systemError("reading", errno) : "it is not a regular file");
 
     targetPath = writeTarget(targetPath);
     struct stat targetStatus;
     if (::stat(targetPath.c_str(), &targetStatus) == 0
         && (!S_ISREG(targetStatus.st_mode) || !writable(targetPath, targetStatus)))
-        return false;
+        return fail("the copy would replace something that is not a writable file");
 
+    int readError = 0;
+    int writeError = 0;
     const auto fill = [&](int output) {
         char buffer[65536];
         for (;;) {
@@ -306,19 +326,30 @@ bool copyFile(std::string_view source, std::string_view target)
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
+                readError = errno;
                 return false;
             }
             if (got == 0)
                 return true;
-            if (!writeAll(output, std::string_view(buffer, static_cast<size_t>(got))))
+            if (!writeAll(output, std::string_view(buffer, static_cast<size_t>(got)))) {
+                writeError = errno;
                 return false;
+            }
         }
     };
     const auto finish = [&](int output) {
         const struct timespec times[2] = {sourceStatus.st_atim, sourceStatus.st_mtim};
-        return ::fchmod(output, sourceStatus.st_mode & 0777) == 0 && ::futimens(output, times) == 0;
+        if (::fchmod(output, sourceStatus.st_mode & 0777) == 0 && ::futimens(output, times) == 0)
+            return true;
+        writeError = errno;
+        return false;
     };
-    return replaceThroughTemporary(targetPath, Durability::Atomic, fill, finish);
+    errno = 0;
+    if (replaceThroughTemporary(targetPath, Durability::Atomic, fill, finish))
+        return true;
+    if (readError != 0)
+        return fail(systemError("reading", readError));
+    return fail(systemError("writing the copy", writeError != 0 ? writeError : (errno != 0 ? errno : EIO)));
 }
 
 bool readFile(std::string_view path, std::string& bytes)
@@ -349,6 +380,38 @@ bool replaceFile(std::string_view path, std::string_view bytes)
         return ::fchmod(output, existing.st_mode & 07777) == 0;
     };
     return replaceThroughTemporary(linuxPath, Durability::Synced, fill, finish);
+}
+
+bool rewriteInPlace(std::string_view path, std::string_view bytes)
+{
+    std::string linuxPath;
+    if (!translate(path, linuxPath))
+        return false;
+    linuxPath = writeTarget(linuxPath);
+    struct stat existing;
+    if (::stat(linuxPath.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode) || !writable(linuxPath, existing))
+        return false;
+    FileDescriptor fd(::open(linuxPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid() || ::fstat(fd.get(), &existing) != 0)
+        return false;
+    // Only the blocks the file holds are written, so the write cannot run out of space halfway.
+    const auto held = static_cast<std::uint64_t>(existing.st_blocks) * 512;
+    if (bytes.size() > std::max<std::uint64_t>(held, static_cast<std::uint64_t>(existing.st_size)))
+        return false;
+    std::string_view rest = bytes;
+    for (off_t at = 0; !rest.empty();) {
+        const ssize_t written = ::pwrite(fd.get(), rest.data(), rest.size(), at);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        rest.remove_prefix(static_cast<size_t>(written));
+        at += written;
+    }
+    if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0 || ::fdatasync(fd.get()) != 0)
+        return false;
+    return fd.close();
 }
 
 bool appendToFile(std::string_view path, std::string_view bytes)

@@ -65,6 +65,8 @@ bool deleteFile(std::string_view path);
 // whatever size it reports. The copy gets the source's permissions and modification time.
 // A source that is not a regular file is never opened; a read-only target is refused.
 bool copyFile(std::string_view source, std::string_view target);
+// The same copy; on failure, failure says why in words ("reading: ...", "writing the copy: ...").
+bool copyFile(std::string_view source, std::string_view target, std::string& failure);
 
 // The whole content of a regular file, read to its end.
 bool readFile(std::string_view path, std::string& bytes);
@@ -72,6 +74,12 @@ bool readFile(std::string_view path, std::string& bytes);
 // Replaces the file with exactly these bytes, creating it when missing. An existing file keeps
 // its permissions and its spelling; a read-only file is refused and left as it was.
 bool replaceFile(std::string_view path, std::string_view bytes);
+
+// Rewrites an existing file with exactly these bytes inside the space it already holds on the
+// disk, for when no space is left for the new copy that replaceFile writes. A reader may see a
+// mix of old and new bytes while it writes. Refused, leaving the file untouched, when it is
+// read-only, missing, or the bytes need more space than the file holds.
+bool rewriteInPlace(std::string_view path, std::string_view bytes);
 
 // Appends the bytes with one write, creating the file when missing. Callers pass the exact
 // bytes: a text-mode line ends in CR LF.

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -103,17 +106,61 @@ TEST_F(CopyFolderTree, AMissingSourceStillLeavesTheTargetFolder)
     EXPECT_TRUE(fs::is_directory(folder.path() / "Dst/Empty"));
 }
 
-TEST_F(CopyFolderTree, StopsAtTheFirstFileThatCannotBeCopied)
+TEST_F(CopyFolderTree, GoesOnPastAFileThatCannotBeCopiedAndTellsEachOne)
 {
     folder.write("Flat/a.log", "a");
     folder.write("Flat/b.log", "b");
+    folder.write("Flat/Sub/c.log", "c");
+    folder.write("Flat/Sub/d.log", "d");
     folder.write("Dst/a.log", "locked");
+    folder.write("Dst/Sub/c.log", "locked");
     ASSERT_EQ(::chmod((folder.path() / "Dst/a.log").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod((folder.path() / "Dst/Sub/c.log").c_str(), 0444), 0);
+    std::vector<std::pair<std::string, std::string>> told;
 
-    EXPECT_FALSE(copyFolderTree(".\\Flat", ".\\Dst", false));
+    EXPECT_FALSE(copyFolderTree(".\\Flat", ".\\Dst", true, [&](const std::string& source, const std::string& reason) {
+        told.emplace_back(source, reason);
+    }));
 
     EXPECT_EQ(folder.read("Dst/a.log"), "locked");
-    EXPECT_FALSE(folder.exists("Dst/b.log"));
+    EXPECT_EQ(folder.read("Dst/b.log"), "b");
+    EXPECT_EQ(folder.read("Dst/Sub/d.log"), "d");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].first, ".\\Flat\\a.log");
+    EXPECT_EQ(told[1].first, ".\\Flat\\Sub\\c.log");
+    for (const auto& [source, reason] : told)
+        EXPECT_EQ(reason, "the copy would replace something that is not a writable file") << source;
+}
+
+TEST(CopyFile, AFailureIsToldWithItsReason)
+{
+    testsupport::WorkingFolder folder;
+    folder.write("present.log", "x");
+    struct Case {
+        const char* name;
+        const char* source;
+        const char* target;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the file is gone", ".\\gone.log", ".\\copy.log", "reading: No such file or directory"},
+        {"the target folder is missing", ".\\present.log", ".\\Missing\\copy.log",
+         "writing the copy: No such file or directory"},
+        {"the source is a folder", ".\\", ".\\copy.log", "it is not a regular file"},
+        {"the source names nothing here", "D:\\x.log", ".\\copy.log", "the file's path names nothing on this system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> reasons;
+        EXPECT_FALSE(copyFile(c.source, c.target, [&](const std::string& source, const std::string& reason) {
+            EXPECT_EQ(source, c.source);
+            reasons.push_back(reason);
+        }));
+        EXPECT_EQ(reasons, std::vector<std::string>{c.reason});
+    }
+    EXPECT_TRUE(copyFile(".\\present.log", ".\\copy.log", [](const std::string&, const std::string&) {
+        ADD_FAILURE() << "a copy that succeeds tells nothing";
+    }));
 }
 
 TEST_F(CopyFolderTree, PipesAndLinksToFoldersAreNeitherOpenedNorWalked)
