@@ -298,7 +298,10 @@ void MorvaneDlg::OnLibraryMessage(const LibraryMessage& record)
 void MorvaneDlg::HandleCollectionEvent(int eventCode, const std::string& messageText, int ftpSent)
 {
     switch (eventCode) {
-    case 0: {
+    // A run whose archive could not be written whole has shown its error already; the window
+    // ends it as it ends a completed one.
+    case 0:
+    case 4: {
         if (!silentMode)
             SetProgress(100);
         std::string performFtp;
@@ -312,7 +315,9 @@ void MorvaneDlg::HandleCollectionEvent(int eventCode, const std::string& message
             entry = CollectedWithoutFtp;
         else if (ftpSent != 0)
             entry = withArguments(CollectedAndSent, {target});
-        m_store.AppendLogLine(entry, false);
+        // A failed transfer has logged its own reason; an empty line would say nothing.
+        if (!entry.empty())
+            m_store.AppendLogLine(entry, false);
         EnableCommands(true);
         screen().endDialog(IDOK);
         break;

@@ -71,13 +71,21 @@ int CollectionEngine::run(std::string description, std::string& message, int una
     this->problemTime = nameSafeProblemTime(std::move(problemTime));
     this->unattended = unattended;
     ftpResult = 0;
+    ftpOutcome = FtpNotSentText;
+    skippedFiles = 0;
+    workFolder.clear();
+    zipPath.clear();
+    zipResult = ZipOk;
+    zipError.clear();
     packageStore.CurrentSettingsPath(settingsPath);
 
     if (!isFile(settingsPath)) {
         message = "Missing or invalid File config.";
         reportProgress(20, message, message, 1, 0);
         settingsPath = replaceAll(settingsPath, "Current_", "");
-        if (!isFile(settingsPath))
+        const bool defaultsFound = isFile(settingsPath);
+        logSettingsSearch(defaultsFound);
+        if (!defaultsFound)
             return 1;
         packageStore.PrepareCurrentCopies();
         packageStore.CurrentSettingsPath(settingsPath);
@@ -121,17 +129,78 @@ int CollectionEngine::run(std::string description, std::string& message, int una
     reportProgress(PackagingProgress, "Zip Files", "Zip Files", -1, 1);
     packWorkFolder();
     if (transferWanted()) {
-        message = "Send files to FTP server";
-        reportProgress(90, message, message, -1, this->unattended ? 0 : 1);
-        ftpResult = transferArchive();
+        if (zipResult == ZipOk) {
+            message = "Send files to FTP server";
+            reportProgress(90, message, message, -1, this->unattended ? 0 : 1);
+        }
+        sendArchive();
+    } else {
+        ftpOutcome = FtpNotWantedText;
     }
     platform::pause(1000ms);
-    if (zipResult == ZipOk)
-        deleteFolderTree(workFolder);
+    if (zipResult != ZipOk) {
+        // The collected files stay in the working folder, and the run ends as a failure.
+        message = zipError;
+        reportProgress(95, message, message, ArchiveNotWhole, 1);
+        return ArchiveNotWhole;
+    }
+    deleteFolderTree(workFolder);
 
     message = "Completed.";
     reportProgress(95, message, message, 0, 1);
     return 0;
+}
+
+void CollectionEngine::sendArchive()
+{
+    if (zipResult != ZipOk) {
+        store().AppendLogLine("Archive '" + fullPathText(zipPath)
+                                  + "' is not sent to the FTP server: it could not be written whole",
+                              false);
+        ftpOutcome = FtpNotSentText;
+        return;
+    }
+    const bool noServer = noServerNamed();
+    ftpResult = transferArchive();
+    if (ftpResult == 1)
+        ftpOutcome = FtpSentText;
+    else
+        ftpOutcome = noServer ? FtpNoServerText : FtpFailedText;
+}
+
+bool CollectionEngine::noServerNamed() const
+{
+    std::string target;
+    return !store().ReadSetting(settingsPath, "FTP Path", target)
+           && !store().ReadSetting(settingsPath, "FTP Server", target);
+}
+
+void CollectionEngine::logSettingsSearch(bool defaultsFound) const
+{
+    std::string folder = settingsPath.substr(0, settingsPath.rfind('\\') + 1);
+    folder = fullPathText(folder);
+    if (defaultsFound) {
+        store().AppendLogLine("No current settings in '" + folder
+                                  + "': the current settings and packages are made again from the defaults there",
+                              true);
+    } else {
+        store().AppendLogLine("No settings file in '" + folder
+                                  + "': neither the current settings nor the default settings exist there",
+                              false);
+    }
+}
+
+void CollectionEngine::recordSkippedFile(const std::string& source, const std::string& reason)
+{
+    ++skippedFiles;
+    store().AppendLogLine("File '" + fullPathText(source) + "' could not be copied into package '" + currentPackage
+                              + "': " + reason,
+                          false);
+}
+
+std::string CollectionEngine::archiveWritten() const
+{
+    return zipPath.empty() || zipResult != ZipOk ? std::string() : fullPathText(zipPath);
 }
 
 void CollectionEngine::gatherPackages()
@@ -233,6 +302,17 @@ void CollectionEngine::reportProgress(int progress, const std::string& statusTex
     record->eventCode = eventCode;
     record->updateStatus = updateStatus;
     record->ftpSent = ftpResult;
+
+    // A run of the process-wide engine has no status entry; its outcome so far is kept for the
+    // program instead, which reads it when it is interrupted.
+    if (statusId.empty()) {
+        morvane::CollectionOutcome outcome;
+        outcome.workFolder = workFolder.empty() ? std::string() : fullPathText(workFolder);
+        outcome.archive = archiveWritten();
+        outcome.ftp = ftpOutcome;
+        outcome.skipped = static_cast<std::uint32_t>(skippedFiles);
+        publishOutcome(outcome);
+    }
 
     windowTitle = "Morvane";
     const platform::WindowHandle window = platform::findWindow(windowTitle);

@@ -21,6 +21,16 @@
 
 class PackageStore;
 
+// What became of a run's transfer.
+inline constexpr char FtpSentText[] = "SENT";            // the server confirmed the whole archive
+inline constexpr char FtpFailedText[] = "FAILED";        // tried, and it failed
+inline constexpr char FtpNotWantedText[] = "NOT WANTED"; // an attended run without "Perform FTP"
+inline constexpr char FtpNoServerText[] = "NO SERVER";   // wanted, but no target is named
+inline constexpr char FtpNotSentText[] = "NOT SENT";     // not (yet) tried: no whole archive to send
+
+// The run's result when the archive could not be written whole, and the event code of its end.
+inline constexpr int ArchiveNotWhole = 4;
+
 // One entry of the candidate table of a folder scan (file gathering).
 struct FileCandidate {
     std::string name;         // as the folder listing gives it, in its own letter case
@@ -36,7 +46,8 @@ public:
 
     // Runs one collection. message receives each outcome text before it is reported.
     // Returns 0 when the run went through, 1 when no settings file exists, 2 when no machine ID
-    // can be determined, 3 when no package exists.
+    // can be determined, 3 when no package exists, 4 when the archive could not be written
+    // whole (it is then not sent, and the working folder stays).
     int run(std::string description, std::string& message, int unattended, std::string problemTime);
 
     // Sets workFolder and zipName, creates the working folder and appends the problem report.
@@ -75,8 +86,14 @@ public:
     // Packs the working folder into the archive beside it; sets zipPath.
     void packWorkFolder();
 
-    // Sends the archive by FTP. Returns 1 on success, 0 on failure.
+    // Sends the archive by FTP. Returns 1 on success, 0 on failure; every failure is logged.
     int transferArchive();
+
+    // Logs a file a rule selected that could not be copied, with the reason, and counts it.
+    void recordSkippedFile(const std::string& source, const std::string& reason);
+
+    // The full path of the archive when it was written whole in this run, else empty.
+    std::string archiveWritten() const;
 
     // Reports the run's progress to the program window titled "Morvane", or, when there is
     // none, to the status file. ftpSent is taken from ftpResult.
@@ -102,6 +119,9 @@ public:
     std::string zipPath;         // workFolder ".zip"
     ZipResult zipResult = ZipOk; // what kept packWorkFolder from writing the whole archive
     CollectionRecord record;     // what each rule gathered, and the run's progress
+    std::string zipError;        // the ZIP ERROR text when it did not
+    int skippedFiles = 0;        // files the rules selected that could not be copied, this run
+    std::string ftpOutcome;      // "SENT", "FAILED", "NOT WANTED", "NO SERVER" or "NOT SENT"
 
     // Registry exports started by the run and not yet waited for.
     struct StartedExport {
@@ -120,4 +140,11 @@ private:
     void logFileRule(const std::string& rule) const;
     // Unattended runs always transfer; attended runs when "Perform FTP" is "1".
     bool transferWanted() const;
+    // Neither "FTP Path" nor "FTP Server" names a target.
+    bool noServerNamed() const;
+    // The transfer step: sends the archive when wanted and it was written whole; sets ftpResult
+    // and ftpOutcome.
+    void sendArchive();
+    // Names the folder searched for the settings after "Missing or invalid File config.".
+    void logSettingsSearch(bool defaultsFound) const;
 };

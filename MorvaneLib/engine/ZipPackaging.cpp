@@ -1,11 +1,11 @@
 // Zip packaging of a run: the working folder packed into the archive beside it, and the
 // retention rule that trims the old archives of the local output folder before a run.
 //
-// The archive's results do not stop the run. An entry the writer leaves out (a source that
-// cannot be opened, a name or a size the container cannot hold) is logged, and the archive
-// stays valid without it. When the archive itself cannot be written whole, packWorkFolder
-// records the failure in zipResult, the run keeps its working folder, and the failure is logged
-// and, in an attended run, shown.
+// An entry the writer leaves out (a source that cannot be opened, a name or a size the
+// container cannot hold) is logged, and the archive stays valid without it. When the archive
+// itself cannot be written whole, or there is no working folder to pack, packWorkFolder records
+// the failure in zipResult and its ZIP ERROR text in zipError, which is logged and, in an
+// attended run, shown; the run then sends nothing, keeps its working folder and ends failed.
 #include "engine/CandidateOrder.h"
 #include "engine/CollectionEngine.h"
 #include "engine/FileSystemHelpers.h"
@@ -368,6 +368,17 @@ void CollectionEngine::packWorkFolder()
 {
     awaitRegistryExports();
     const PackageStore& packageStore = store();
+    zipPath = workFolder + ".zip";
+    zipError.clear();
+    // Without its working folder the run has collected nothing, and an archive would hide that.
+    if (!platform::isFolder(workFolder)) {
+        zipResult = ZipNoFile;
+        zipError = "ZIP ERROR !!!  Archive '" + fullPathText(zipPath) + "' is not written: the working folder '"
+                   + fullPathText(workFolder) + "' could not be created, so nothing was collected";
+        packageStore.ReportMessage(zipError, MB_OK | MB_ICONERROR, unattended == 0, false);
+        return;
+    }
+
     const std::string password = archivePassword(packageStore, settingsPath);
     if (!password.empty()) {
         if (passwordMarkerWanted(packageStore, settingsPath))
@@ -379,7 +390,6 @@ void CollectionEngine::packWorkFolder()
                                        false);
     }
 
-    zipPath = workFolder + ".zip";
     const ZipEncryption encryption =
         password.empty() ? ZipEncryption::Traditional : archiveEncryption(packageStore, settingsPath);
     const platform::ExactNamesBelow ownNames(workFolder);
@@ -399,9 +409,9 @@ void CollectionEngine::packWorkFolder()
         failure = ZipNoFile; // the archive cannot take its name (a folder is in the way)
     zipResult = failure;
     if (failure != ZipOk) {
-        packageStore.ReportMessage("ZIP ERROR !!!  Archive '" + zipPath + "' could not be written whole (result "
-                                       + resultCode(failure) + "); the collected files stay in '" + workFolder + "'",
-                                   MB_OK | MB_ICONERROR, unattended == 0, false);
+        zipError = "ZIP ERROR !!!  Archive '" + fullPathText(zipPath) + "' could not be written whole (result "
+                   + resultCode(failure) + "); the collected files stay in '" + fullPathText(workFolder) + "'";
+        packageStore.ReportMessage(zipError, MB_OK | MB_ICONERROR, unattended == 0, false);
     }
 }
 

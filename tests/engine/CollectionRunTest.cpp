@@ -1,5 +1,6 @@
 #include "engine/CollectionEngine.h"
 
+#include "FileSizeLimit.h"
 #include "ReportRecorder.h"
 #include "RunReports.h"
 #include "StoreFiles.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
@@ -375,6 +377,59 @@ TEST(CollectionRunWithoutWindow, ReportsAreLoggedButNotPosted)
     EXPECT_TRUE(logHasLine(text, "Zip Files"));
     EXPECT_TRUE(logHasLine(text, "Completed."));
     EXPECT_EQ(text.find(Running), std::string::npos);
+}
+
+// Files larger than the process may write stand for a full disk: each copy that fails is a
+// marked line with the file and the reason, the whole-folder rule goes on past it, and the run
+// counts it.
+TEST_F(CollectionRun, FilesThatCannotBeCopiedAreLoggedCountedAndPassed)
+{
+    writeSettings(folder, "Current_Morvane.ini", defaultSettings(), {"Core"});
+    writePackage(folder, "Current_Package_Core.ini", {{"0", "0", ".\\Logs\\", "*.*"}, {"5", "0", ".\\Logs\\", "*.log"}},
+                 {});
+    folder.write("Logs/a.log", "a");
+    folder.write("Logs/big.log", std::string(300000, 'x'));
+    folder.write("Logs/c.log", "c");
+
+    const testsupport::FileSizeLimit limit(200000);
+    runHeldInFirstPause([&] {
+        EXPECT_EQ(folder.read(WorkFolder + "/Core/Logs/a.log"), "a");
+        EXPECT_EQ(folder.read(WorkFolder + "/Core/Logs/c.log"), "c");
+        EXPECT_FALSE(folder.exists(WorkFolder + "/Core/Logs/big.log"));
+        EXPECT_EQ(folder.read(WorkFolder + "/Core/c.log"), "c");
+        EXPECT_FALSE(folder.exists(WorkFolder + "/Core/big.log"));
+    });
+
+    EXPECT_EQ(engine.skippedFiles, 2);
+    std::string full = "C:" + (std::filesystem::current_path() / "Logs/big.log").string();
+    std::replace(full.begin(), full.end(), '/', '\\');
+    const std::string line = "File '" + full + "' could not be copied into package 'Core': writing the copy: File too large";
+    const std::string text = log();
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = text.find("  |  ***  " + line + "\r\n", at)) != std::string::npos; ++at)
+        ++lines;
+    EXPECT_EQ(lines, 2u) << text;
+    EXPECT_EQ(window.reports().back(), Completed);
+}
+
+TEST_F(CollectionRun, AMissingSettingsFileNamesTheFolderSearched)
+{
+    std::string store = "C:" + (std::filesystem::current_path() / "Morvane Package").string() + "/";
+    std::replace(store.begin(), store.end(), '/', '\\');
+
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(logHasLine(log(), "Missing or invalid File config."));
+    EXPECT_TRUE(logHasLine(log(), "No settings file in '" + store
+                                      + "': neither the current settings nor the default settings exist there",
+                           true))
+        << log();
+
+    writeSettings(folder, "Morvane.ini", defaultSettings(), {"Core"});
+    writePackage(folder, "package_Core.ini", {}, {});
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(logHasLine(log(), "No current settings in '" + store
+                                      + "': the current settings and packages are made again from the defaults there"))
+        << log();
 }
 
 } // namespace

@@ -28,6 +28,17 @@ inline const std::string Archive = "Out/PC042_2006_11_16_08_35.zip";
 inline const std::string ArchivePath = ".\\Out\\PC042_2006_11_16_08_35.zip";
 inline const std::string WorkFolderPath = ".\\Out\\PC042_2006_11_16_08_35";
 
+// A path below the working directory as a full Windows path text, the way messages name it.
+inline std::string fullPathText(const std::string& relative)
+{
+    std::string path = "C:" + (std::filesystem::current_path() / relative).string();
+    for (char& c : path) {
+        if (c == '/')
+            c = '\\';
+    }
+    return path;
+}
+
 // The settings of the engine tests with the password keys given (nullptr: the key is absent).
 inline enginetest::Settings settingsWithPassword(const char* enable, const char* value)
 {

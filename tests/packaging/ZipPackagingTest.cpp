@@ -286,7 +286,9 @@ TEST_F(ZipPackaging, EveryThreadCountPacksTheSameEntriesAndLogsTheSameLeftOut)
     }
 }
 
-TEST_F(ZipPackaging, AnArchiveThatCannotBeWrittenWholeKeepsTheWorkingFolder)
+// The run ends as a failure whose text is the ZIP ERROR message, the broken archive is never
+// sent, and the collected files stay where the message says.
+TEST_F(ZipPackaging, AnArchiveThatCannotBeWrittenWholeKeepsTheWorkingFolderAndIsNotSent)
 {
     struct Case {
         const char* name;
@@ -331,22 +333,30 @@ TEST_F(ZipPackaging, AnArchiveThatCannotBeWrittenWholeKeepsTheWorkingFolder)
             result = caseEngine.run("It broke.", caseMessage, c.unattended, ProblemTime);
         }
 
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(caseMessage, "Completed.");
+        const std::string text = "ZIP ERROR !!!  Archive '" + fullPathText(Archive) + "' could not be written whole (result "
+                                 + c.code + "); the collected files stay in '" + fullPathText(WorkFolder) + "'";
+        EXPECT_EQ(result, ArchiveNotWhole);
+        EXPECT_EQ(caseMessage, text);
         const auto reports = window.reports();
         ASSERT_GT(reports.size(), before);
-        EXPECT_EQ(reports.back(), Completed);
-        // The transfer is still attempted where it is wanted.
+        EXPECT_EQ(reports.back(), testsupport::report(95, text, ArchiveNotWhole, 1));
+        // Nothing is sent, so the transfer is never announced, and the log says why.
         const bool announced = std::any_of(reports.begin() + static_cast<std::ptrdiff_t>(before), reports.end(),
                                            [](const LibraryMessage& r) { return r.progress == 90; });
-        EXPECT_EQ(announced, c.unattended == 1);
+        EXPECT_FALSE(announced);
+        EXPECT_EQ(caseEngine.ftpOutcome, c.unattended == 1 ? "NOT SENT" : "NOT WANTED");
+        EXPECT_EQ(caseEngine.archiveWritten(), "");
+        const std::string log = caseFolder.read("MorvaneLog.txt");
+        EXPECT_EQ(logHasLine(log, "Archive '" + fullPathText(Archive)
+                                      + "' is not sent to the FTP server: it could not be written whole",
+                             true),
+                  c.unattended == 1);
+        EXPECT_EQ(log.find("Completed."), std::string::npos);
 
         EXPECT_NE(caseEngine.zipResult, ZipOk);
         EXPECT_EQ(caseFolder.read(WorkFolder + "/Core/Logs/app.log"), caseFolder.read("Logs/app.log"));
         EXPECT_TRUE(caseFolder.exists(WorkFolder + "/PC042_2006_11_16_08_35.txt"));
-        const std::string text = "ZIP ERROR !!!  Archive '" + ArchivePath + "' could not be written whole (result "
-                                 + c.code + "); the collected files stay in '" + WorkFolderPath + "'";
-        EXPECT_TRUE(logHasLine(caseFolder.read("MorvaneLog.txt"), text, true));
+        EXPECT_TRUE(logHasLine(log, text, true));
         const auto shown = caseBoxes.shown();
         if (c.unattended) {
             EXPECT_TRUE(shown.empty());
@@ -362,7 +372,7 @@ TEST_F(ZipPackaging, AWholeArchiveAfterAFailedOneLetsTheRunDeleteItsWorkingFolde
 {
     prepare(settingsWithPassword("0", nullptr));
     std::filesystem::create_directories(folder.path() / Archive);
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), ArchiveNotWhole);
     ASSERT_NE(engine.zipResult, ZipOk);
     ASSERT_TRUE(folder.exists(WorkFolder));
     std::filesystem::remove(folder.path() / Archive);
@@ -370,8 +380,27 @@ TEST_F(ZipPackaging, AWholeArchiveAfterAFailedOneLetsTheRunDeleteItsWorkingFolde
     EXPECT_EQ(run(), 0);
 
     EXPECT_EQ(engine.zipResult, ZipOk);
+    EXPECT_EQ(engine.zipError, "");
+    EXPECT_EQ(engine.archiveWritten(), fullPathText(Archive));
     EXPECT_FALSE(folder.exists(WorkFolder));
     EXPECT_EQ(unzipTest(""), "ok");
+}
+
+TEST_F(ZipPackaging, WithoutItsWorkingFolderTheRunWritesNoArchiveAndSaysNothingWasCollected)
+{
+    prepare(settingsWithPassword("0", nullptr));
+    // A file where the working folder would go keeps it from being made.
+    folder.write(WorkFolder, "in the way");
+
+    EXPECT_EQ(run(1), ArchiveNotWhole);
+
+    const std::string text = "ZIP ERROR !!!  Archive '" + fullPathText(Archive) + "' is not written: the working folder '"
+                             + fullPathText(WorkFolder) + "' could not be created, so nothing was collected";
+    EXPECT_EQ(message, text);
+    EXPECT_TRUE(logHasLine(log(), text, true));
+    EXPECT_FALSE(folder.exists(Archive));
+    EXPECT_EQ(folder.read(WorkFolder), "in the way");
+    EXPECT_EQ(engine.ftpOutcome, "NOT SENT");
 }
 
 } // namespace

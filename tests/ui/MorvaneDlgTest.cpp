@@ -459,6 +459,8 @@ TEST_F(MorvaneDlgTest, TheStatusLineKeepsATextThatSharesItsFirstSevenCharacters)
     EXPECT_EQ(screen.busyDepth, 0);
 }
 
+// A run whose archive could not be written whole (code 4) has shown its error box already and
+// ends the same way. A failed transfer has logged its own reason, so no empty line follows.
 TEST_F(MorvaneDlgTest, TheEndOfARunLogsWhatWasDoneAndClosesTheWindow)
 {
     struct Case {
@@ -476,28 +478,31 @@ TEST_F(MorvaneDlgTest, TheEndOfARunLogsWhatWasDoneAndClosesTheWindow)
         {"Perform FTP=1\r\nFTP Path=ftp.example\\drop\r\n", 0, ""},
     };
     start();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.configuration);
-        writeCurrentSettings(c.configuration, {"A", "B"});
-        folder.write("MorvaneLog.txt", "");
-        screen.endResult.reset();
-        window.EnableCommands(false);
-        LibraryMessage completed;
-        completed.statusText = "Completed.";
-        completed.updateStatus = 1;
-        completed.progress = 90;
-        completed.eventCode = 0;
-        completed.ftpSent = c.ftpSent;
-        window.OnLibraryMessage(completed);
+    for (const int eventCode : {0, 4}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(eventCode) + " " + c.configuration);
+            writeCurrentSettings(c.configuration, {"A", "B"});
+            folder.write("MorvaneLog.txt", "");
+            screen.endResult.reset();
+            window.EnableCommands(false);
+            LibraryMessage completed;
+            completed.statusText = "Completed.";
+            completed.updateStatus = 1;
+            completed.progress = 90;
+            completed.eventCode = eventCode;
+            completed.ftpSent = c.ftpSent;
+            window.OnLibraryMessage(completed);
 
-        EXPECT_EQ(screen.control(1045).value, 100);
-        const std::string line = log();
-        ASSERT_GE(line.size(), c.entry.size() + 7);
-        EXPECT_EQ(line.substr(line.size() - c.entry.size() - 7), "***  " + c.entry + "\r\n");
-        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
-        EXPECT_EQ(screen.endResult, IDOK);
-        for (int button : CommandButtons)
-            EXPECT_TRUE(screen.control(button).enabled);
+            EXPECT_EQ(screen.control(1045).value, 100);
+            if (c.entry.empty())
+                EXPECT_EQ(log(), "");
+            else
+                EXPECT_EQ(log().substr(18), "  |  ***  " + c.entry + "\r\n");
+            EXPECT_EQ(screen.endResult, IDOK);
+            EXPECT_TRUE(boxes.shown().empty());
+            for (int button : CommandButtons)
+                EXPECT_TRUE(screen.control(button).enabled);
+        }
     }
 }
 
