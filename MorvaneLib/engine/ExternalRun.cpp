@@ -130,6 +130,27 @@ int getFileCollectionStatus(uint32_t runId, std::string& description)
     }
 }
 
+int getFileCollectionOutcome(uint32_t runId, std::string& archivePath, std::string& ftpOutcome, uint32_t& skipped)
+{
+    try {
+        StatusOutcome outcome;
+        if (!findOutcome(runId, outcome))
+            return 0;
+        std::uint32_t count = 0;
+        for (const char c : outcome.SKIPPED) {
+            if (c < '0' || c > '9')
+                break;
+            count = count * 10 + static_cast<std::uint32_t>(c - '0');
+        }
+        archivePath = std::move(outcome.ARCHIVE);
+        ftpOutcome = std::move(outcome.FTP);
+        skipped = count;
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
 } // namespace morvane
 
 extern "C" uint32_t runFileCollection(const char* description)
@@ -148,4 +169,35 @@ extern "C" int getFileCollectionStatus(uint32_t runId, char* text)
     if (text)
         std::memcpy(text, description.c_str(), description.size() + 1);
     return code;
+}
+
+namespace {
+
+// The text whole with its NUL, or the empty text when the room cannot hold it.
+void copyWhole(const std::string& text, char* buffer, std::uint32_t room)
+{
+    if (!buffer || room == 0)
+        return;
+    if (text.size() >= room) {
+        buffer[0] = '\0';
+        return;
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+}
+
+} // namespace
+
+extern "C" int getFileCollectionOutcome(uint32_t runId, char* archivePath, uint32_t archivePathRoom, char* ftpOutcome,
+                                        uint32_t ftpOutcomeRoom, uint32_t* skipped)
+{
+    std::string archive;
+    std::string ftp;
+    std::uint32_t count = 0;
+    if (morvane::getFileCollectionOutcome(runId, archive, ftp, count) != 1)
+        return 0;
+    copyWhole(archive, archivePath, archivePathRoom);
+    copyWhole(ftp, ftpOutcome, ftpOutcomeRoom);
+    if (skipped)
+        *skipped = count;
+    return 1;
 }

@@ -39,8 +39,28 @@ public:
     int runOnProcessEngine(CollectionRequest request)
     {
         RunTurn turn;
-        return m_engine.run(request.description, request.message, request.unattended,
-                            request.problemTime);
+        publishOutcome(morvane::CollectionOutcome{});
+        const int result = m_engine.run(request.description, request.message, request.unattended,
+                                        request.problemTime);
+        morvane::CollectionOutcome outcome = lastOutcome();
+        outcome.result = result;
+        outcome.archive = m_engine.archiveWritten();
+        outcome.ftp = m_engine.ftpOutcome;
+        outcome.skipped = static_cast<std::uint32_t>(m_engine.skippedFiles);
+        publishOutcome(outcome);
+        return result;
+    }
+
+    void publishOutcome(const morvane::CollectionOutcome& outcome)
+    {
+        std::lock_guard lock(m_outcomeMutex);
+        m_outcome = outcome;
+    }
+
+    morvane::CollectionOutcome lastOutcome()
+    {
+        std::lock_guard lock(m_outcomeMutex);
+        return m_outcome;
     }
 
     bool startWorker(std::function<void()> job, std::thread* joinable)
@@ -93,6 +113,9 @@ private:
     std::mutex m_runMutex;
     CollectionEngine m_engine;
 
+    std::mutex m_outcomeMutex;
+    morvane::CollectionOutcome m_outcome;
+
     std::mutex m_workersMutex;
     std::condition_variable m_workersEnded;
     int m_workers = 0;
@@ -131,6 +154,24 @@ int runOnProcessEngine(CollectionRequest request)
 {
     return library.runOnProcessEngine(std::move(request));
 }
+
+void publishOutcome(const morvane::CollectionOutcome& outcome)
+{
+    library.publishOutcome(outcome);
+}
+
+namespace morvane {
+
+CollectionOutcome lastCollectionOutcome()
+{
+    try {
+        return library.lastOutcome();
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace morvane
 
 bool startWorker(std::function<void()> job, std::thread* joinable)
 {

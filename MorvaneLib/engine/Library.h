@@ -5,12 +5,34 @@
 
 #include "platform/FileLock.h"
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
 class PackageStore;
+
+namespace morvane {
+
+// What a run of funcMorvaneLib came to, or how far the run going on has come.
+struct CollectionOutcome {
+    // -1 while the run goes on (or before any run); then the run's result: 0 it went through,
+    // 1 no settings file, 2 no machine ID, 3 no packages, 4 the archive could not be written
+    // whole (nothing was sent; the working folder stays).
+    int result = -1;
+    std::string workFolder; // full path of the working folder; empty until it is made
+    std::string archive;    // full path of the archive written whole; empty when none
+    // "SENT", "FAILED", "NOT WANTED", "NO SERVER" or "NOT SENT" (not tried).
+    std::string ftp = "NOT SENT";
+    std::uint32_t skipped = 0; // files the rules selected that could not be copied
+};
+
+// The outcome of the latest run of funcMorvaneLib in this process, or how far the run going on
+// has come (result -1). The program reads it for its exit status.
+CollectionOutcome lastCollectionOutcome();
+
+} // namespace morvane
 
 // One request for a collection, as the entry functions receive it.
 struct CollectionRequest {
@@ -25,8 +47,12 @@ struct CollectionRequest {
 // request can no longer change.
 CollectionRequest storeRequest(const CollectionRequest& request);
 
-// Runs the request on the process-wide engine, in its turn (RunTurn). Returns the run's result.
+// Runs the request on the process-wide engine, in its turn (RunTurn). Returns the run's result,
+// which it also publishes as the outcome of the run (lastCollectionOutcome).
 int runOnProcessEngine(CollectionRequest request);
+
+// Keeps how far the run of the process-wide engine has come, for lastCollectionOutcome.
+void publishOutcome(const morvane::CollectionOutcome& outcome);
 
 // The one turn to run of this process and of every process that shares the store: taken by each
 // run before it starts, for the whole run, in-process by a lock and between processes by an

@@ -2,10 +2,13 @@
 
 #include "Morvane/LibraryMessage.h"
 #include "engine/CollectionEngine.h"
+#include "engine/FileSystemHelpers.h"
+#include "engine/Library.h"
 #include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 #include "platform/Pause.h"
 #include "platform/Profile.h"
+#include "store/PackageStore.h"
 
 #include <chrono>
 #include <cstdio>
@@ -23,6 +26,9 @@ constexpr int LastNewSlot = 10;
 constexpr std::size_t IdRoom = 7;
 constexpr std::size_t StatusRoom = 24;
 constexpr std::size_t DescriptionRoom = 254;
+constexpr std::size_t ArchiveRoom = 4096;
+constexpr std::size_t FtpRoom = 16;
+constexpr std::size_t SkippedRoom = 16;
 
 // The threads of this process write the file one at a time, so no entry written by one is lost
 // to the rewrite of another; between processes the lock file beside it does the same.
@@ -159,8 +165,9 @@ std::string nextSecond(const std::string& statusId)
     return text;
 }
 
-// Writes the three keys of a slot with one replacement of the file.
-bool writeEntry(int slot, const StatusRecord& record)
+// Writes the keys of a slot with one replacement of the file, or, when there is no room for a
+// new copy, over the old one in the space it holds.
+bool writeEntry(int slot, const StatusRecord& record, const StatusOutcome& outcome)
 {
     std::string text;
     if (platform::pathExists(StatusFilePath) && !platform::readFile(StatusFilePath, text))
@@ -168,7 +175,18 @@ bool writeEntry(int slot, const StatusRecord& record)
     text = platform::withProfileValue(text, StatusSection, slotKey(slot, "ID"), record.ID);
     text = platform::withProfileValue(text, StatusSection, slotKey(slot, "STATUS"), record.STATUS);
     text = platform::withProfileValue(text, StatusSection, slotKey(slot, "DESCRIPTION"), record.DESCRIPTION);
-    return platform::replaceFile(StatusFilePath, text);
+    text = platform::withProfileValue(text, StatusSection, slotKey(slot, "ARCHIVE"), outcome.ARCHIVE);
+    text = platform::withProfileValue(text, StatusSection, slotKey(slot, "FTP"), outcome.FTP);
+    text = platform::withProfileValue(text, StatusSection, slotKey(slot, "SKIPPED"), outcome.SKIPPED);
+    if (platform::replaceFile(StatusFilePath, text))
+        return true;
+    if (!platform::rewriteInPlace(StatusFilePath, text))
+        return false;
+    libraryStore().AppendLogLine("The status file '" + fullPathText(StatusFilePath)
+                                     + "' could not be replaced by a new copy; entry " + record.ID + " ("
+                                     + record.STATUS + ") was written over the old file in place",
+                                 false);
+    return true;
 }
 
 // The STATUS of a report's event code; codes 5 to 100 are never reported and give "".
@@ -196,7 +214,7 @@ bool writeWorkingEntry(const std::string& statusId)
         slot = newEntrySlot(StatusKeys());
     else if (!platform::replaceFile(StatusFilePath, ""))
         return false;
-    return writeEntry(slot, StatusRecord{statusId, "WORKING", ""});
+    return writeEntry(slot, StatusRecord{statusId, "WORKING", ""}, StatusOutcome{});
 }
 
 } // namespace
@@ -246,7 +264,9 @@ void updateEntry(CollectionEngine& engine, const LibraryMessage& record)
             break;
     }
     engine.statusSlot = slot;
-    writeEntry(slot, StatusRecord{engine.statusId, status, record.messageText});
+    const StatusOutcome outcome{engine.archiveWritten(), engine.ftpOutcome.empty() ? FtpNotSentText : engine.ftpOutcome,
+                                std::to_string(engine.skippedFiles)};
+    writeEntry(slot, StatusRecord{engine.statusId, status, record.messageText}, outcome);
 }
 
 int findEntry(std::uint32_t runId, std::string& description)
@@ -267,5 +287,21 @@ int findEntry(std::uint32_t runId, std::string& description)
         if (status == "COMPLETE")
             return StatusComplete;
         return StatusWorking;
+    }
+}
+
+bool findOutcome(std::uint32_t runId, StatusOutcome& outcome)
+{
+    const StatusKeys keys;
+    for (int slot = 0;; ++slot) {
+        const std::string id = keys.id(slot);
+        if (id.empty())
+            return false;
+        if (idValue(id) != runId)
+            continue;
+        outcome.ARCHIVE = keys.value(slot, "ARCHIVE", ArchiveRoom);
+        outcome.FTP = keys.value(slot, "FTP", FtpRoom);
+        outcome.SKIPPED = keys.value(slot, "SKIPPED", SkippedRoom);
+        return true;
     }
 }

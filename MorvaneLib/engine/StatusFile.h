@@ -2,11 +2,15 @@
 // per recent run started through runFileCollection, read by getFileCollectionStatus.
 //
 // Entry n (from 0) is the keys "n)ID" (the run's status ID, six digits HHmmSS), "n)STATUS"
-// ("WORKING", "COMPLETE" or "FAIL") and "n)DESCRIPTION" (the latest report's text). Up to 11
-// entries are kept: a new run takes the first free slot, or replaces the entry with the
-// smallest ID. Lookups read the file once. Every write of an entry replaces the whole file at once with all three keys,
-// so a reader in another process sees an entry either whole or not at all. Failed writes are
-// ignored.
+// ("WORKING", "COMPLETE" or "FAIL") and "n)DESCRIPTION" (the latest report's text), followed by
+// the run's outcome so far: "n)ARCHIVE" (full path of the archive written whole, empty when
+// none), "n)FTP" ("SENT", "FAILED", "NOT WANTED", "NO SERVER", "NOT SENT") and "n)SKIPPED" (files
+// that could not be copied). Up to 11 entries are kept: a new run takes the first free slot, or
+// replaces the entry with the smallest ID. Lookups read the file once. Every write of an entry
+// replaces the whole file at once with all its keys, so a reader in another process sees an
+// entry either whole or not at all. When no space is left for that, the file is rewritten in the
+// space it holds (logged), so that the last status of a run is never lost; other failed writes
+// are ignored.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +30,15 @@ struct StatusRecord {
     std::string DESCRIPTION;
 
     bool operator==(const StatusRecord&) const = default;
+};
+
+// The outcome keys of an entry.
+struct StatusOutcome {
+    std::string ARCHIVE;
+    std::string FTP = "NOT SENT";
+    std::string SKIPPED = "0";
+
+    bool operator==(const StatusOutcome&) const = default;
 };
 
 // Codes of findEntry (and getFileCollectionStatus).
@@ -48,3 +61,7 @@ void updateEntry(CollectionEngine& engine, const LibraryMessage& record);
 // The code of the entry whose ID has the decimal value runId, and its description; StatusMissing
 // and an empty description when no entry holds that ID.
 int findEntry(std::uint32_t runId, std::string& description);
+
+// The outcome keys of the entry whose ID has the decimal value runId; false, leaving outcome
+// alone, when no entry holds that ID.
+bool findOutcome(std::uint32_t runId, StatusOutcome& outcome);

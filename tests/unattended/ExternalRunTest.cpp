@@ -1,17 +1,25 @@
 #include "Morvane/MorvaneLib.h"
 #include "Morvane/MorvaneLibC.h"
 
+#include "FtpTestServer.h"
 #include "ReportRecorder.h"
 #include "TestClock.h"
 #include "TestPause.h"
+#include "TmpfsMount.h"
 #include "UnattendedStore.h"
 #include "WorkingFolder.h"
 
+#include "platform/FtpClient.h"
+#include "platform/Pause.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -45,6 +53,63 @@ bool waitForStatus(std::uint32_t runId, int code, const std::string& description
     }
     return false;
 }
+
+struct Outcome {
+    int found = -1;
+    std::string archive;
+    std::string ftp;
+    std::uint32_t skipped = 99;
+};
+
+Outcome outcomeOf(std::uint32_t runId)
+{
+    Outcome outcome;
+    outcome.found = morvane::getFileCollectionOutcome(runId, outcome.archive, outcome.ftp, outcome.skipped);
+    return outcome;
+}
+
+// The message part of each marked line of the log.
+std::vector<std::string> markedLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; (at = log.find("  |  ***  ", at)) != std::string::npos;) {
+        at += 10;
+        lines.push_back(log.substr(at, log.find("\r\n", at) - at));
+    }
+    return lines;
+}
+
+bool anyStartsWith(const std::vector<std::string>& lines, const std::string& start)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+}
+
+// FTP sessions give up on a silent server after 2 s instead of a minute.
+class QuickFtpTimeouts {
+public:
+    QuickFtpTimeouts() : m_previous(platform::setDefaultFtpTimeouts({2000ms, 2s})) {}
+    ~QuickFtpTimeouts() { platform::setDefaultFtpTimeouts(m_previous); }
+    QuickFtpTimeouts(const QuickFtpTimeouts&) = delete;
+    QuickFtpTimeouts& operator=(const QuickFtpTimeouts&) = delete;
+
+private:
+    platform::FtpTimeouts m_previous;
+};
+
+// The working directory for the life of the object.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::filesystem::path& path) : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(path);
+    }
+    ~WorkingDirectory() { std::filesystem::current_path(m_previous); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
 
 class ExternalRun : public ::testing::Test {
 protected:
@@ -164,6 +229,173 @@ TEST_F(ExternalRun, ThePlainStatusCallCopiesAtMost254BytesAndTakesNoBuffer)
     EXPECT_EQ(::getFileCollectionStatus(83513, nullptr), 2);
     EXPECT_EQ(::getFileCollectionStatus(1, buffer), 3);
     EXPECT_STREQ(buffer, "");
+}
+
+// Each misbehaving server fails the transfer with the client's reason in an "FTP ERROR !!!"
+// line; the entry completes with FTP "FAILED", and what the server kept of the archive is
+// deleted where the server allows it.
+TEST_F(ExternalRun, EveryFailedTransferIsLoggedWithItsReasonAndWhatTheServerKeptIsDeleted)
+{
+    struct Case {
+        const char* name;
+        testsupport::FtpTestServer::Options server;
+        bool partialStays;
+    };
+    const auto with = [](void (*adjust)(testsupport::FtpTestServer::Options&)) {
+        testsupport::FtpTestServer::Options options;
+        adjust(options);
+        return options;
+    };
+    const std::vector<Case> cases = {
+        {"data connection reset after 200 KB", with([](auto& o) { o.resetDataAfter = 200 * 1024; }), false},
+        {"data connection reset, DELE refused",
+         with([](auto& o) {
+             o.resetDataAfter = 200 * 1024;
+             o.refuseDelete = true;
+         }),
+         true},
+        {"a wrong SIZE answer", with([](auto& o) { o.sizeOffset = -1000; }), false},
+        {"no SIZE answer at all", with([](auto& o) { o.unansweredSize = true; }), false},
+        {"no final 226", with([](auto& o) { o.noFinalReply = true; }), false},
+        {"the upload is answered 451", with([](auto& o) { o.unconfirmedUploads = true; }), false},
+    };
+    const QuickFtpTimeouts timeouts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WorkingFolder caseFolder;
+        testsupport::FtpTestServer server(c.server);
+        std::filesystem::create_directories(server.root() / "incoming");
+        unattendedtest::writeStore(caseFolder, {.ftpHost = server.address()});
+        caseFolder.write("Logs/big.log", unattendedtest::incompressibleBytes(400 * 1024));
+
+        ASSERT_EQ(morvane::runFileCollection("It broke."), 83513u);
+        ASSERT_TRUE(waitForStatus(83513, 1, "Completed."));
+
+        const auto errors = markedLines(caseFolder.read("MorvaneLog.txt"));
+        ASSERT_TRUE(anyStartsWith(errors, "FTP ERROR !!!  ")) << ::testing::PrintToString(errors);
+        for (const std::string& line : errors)
+            EXPECT_GT(line.size(), std::string("FTP ERROR !!!   ").size()) << "a line without its reason";
+        const Outcome outcome = outcomeOf(83513);
+        EXPECT_EQ(outcome.found, 1);
+        EXPECT_EQ(outcome.ftp, "FAILED");
+        EXPECT_EQ(outcome.archive.substr(outcome.archive.size() - 30), "Out\\PC042_2006_11_16_08_35.zip");
+        EXPECT_EQ(outcome.skipped, 0u);
+        EXPECT_EQ(std::filesystem::exists(server.root() / "incoming/PC042_2006_11_16_08_35.zip"), c.partialStays);
+        EXPECT_EQ(anyStartsWith(errors, "The part of 'PC042_2006_11_16_08_35.zip' the FTP server may hold could not"),
+                  c.partialStays);
+    }
+}
+
+TEST_F(ExternalRun, TheOutcomeOfARunNamesItsArchiveItsTransferAndItsSkippedFiles)
+{
+    const QuickFtpTimeouts timeouts;
+    testsupport::FtpTestServer server;
+    std::filesystem::create_directories(server.root() / "incoming");
+    unattendedtest::writeStore(folder, {.ftpHost = server.address()});
+
+    ASSERT_EQ(morvane::runFileCollection("It broke."), 83513u);
+    ASSERT_TRUE(waitForStatus(83513, 1, "Completed."));
+
+    const Outcome outcome = outcomeOf(83513);
+    EXPECT_EQ(outcome.found, 1);
+    EXPECT_EQ(outcome.archive, unattendedtest::windowsFolderText(folder.path() / "Out") + "PC042_2006_11_16_08_35.zip");
+    EXPECT_EQ(outcome.ftp, "SENT");
+    EXPECT_EQ(outcome.skipped, 0u);
+    EXPECT_NE(folder.read(StatusFile).find("0)DESCRIPTION=Completed.\r\n0)ARCHIVE=" + outcome.archive
+                                           + "\r\n0)FTP=SENT\r\n0)SKIPPED=0\r\n"),
+              std::string::npos)
+        << folder.read(StatusFile);
+    EXPECT_EQ(outcomeOf(83514).found, 0);
+}
+
+// The files go to a small disk: first one file too large for it, then an archive too large.
+TEST_F(ExternalRun, AFullDiskShowsInTheEntryAndABrokenArchiveIsNeverSent)
+{
+    struct Case {
+        const char* name;
+        std::size_t bigFile;
+        int code;
+        std::uint32_t skipped;
+        const char* ftp;
+        bool archive;
+    };
+    const std::vector<Case> cases = {
+        {"full while gathering", 3 * 1024 * 1024, 1, 1, "SENT", true},
+        {"full while packing", 700 * 1024, 2, 0, "NOT SENT", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WorkingFolder caseFolder;
+        const testsupport::TmpfsMount disk(caseFolder.path() / "Out", 1024 * 1024);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.skipReason();
+        testsupport::FtpTestServer server;
+        std::filesystem::create_directories(server.root() / "incoming");
+        unattendedtest::writeStore(caseFolder, {.ftpHost = server.address()});
+        caseFolder.write("Logs/big.log", unattendedtest::incompressibleBytes(c.bigFile));
+
+        ASSERT_EQ(morvane::runFileCollection("It broke."), 83513u);
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        Status status;
+        while ((status = statusOf(83513)).code == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+
+        const std::string archive = unattendedtest::windowsFolderText(caseFolder.path() / "Out") + "PC042_2006_11_16_08_35.zip";
+        const std::string workFolder = unattendedtest::windowsFolderText(caseFolder.path() / "Out") + "PC042_2006_11_16_08_35";
+        const auto errors = markedLines(caseFolder.read("MorvaneLog.txt"));
+        EXPECT_EQ(status.code, c.code);
+        const Outcome outcome = outcomeOf(83513);
+        EXPECT_EQ(outcome.skipped, c.skipped);
+        EXPECT_EQ(outcome.ftp, c.ftp);
+        EXPECT_EQ(outcome.archive, c.archive ? archive : "");
+        EXPECT_EQ(anyStartsWith(errors, "File '" + unattendedtest::windowsFolderText(caseFolder.path() / "Logs")
+                                            + "big.log' could not be copied into package 'Logs': writing the copy: "
+                                              "No space left on device"),
+                  c.skipped == 1)
+            << ::testing::PrintToString(errors);
+        if (c.archive) {
+            EXPECT_EQ(status.description, "Completed.");
+            EXPECT_TRUE(std::filesystem::exists(server.root() / "incoming/PC042_2006_11_16_08_35.zip"));
+        } else {
+            EXPECT_EQ(status.description.rfind("ZIP ERROR !!!  Archive '" + archive + "' could not be written whole (result 0x", 0), 0u)
+                << status.description;
+            EXPECT_TRUE(anyStartsWith(errors, "Archive '" + archive + "' is not sent to the FTP server"));
+            EXPECT_TRUE(std::filesystem::is_empty(server.root() / "incoming"));
+            EXPECT_TRUE(caseFolder.exists("Out/PC042_2006_11_16_08_35/Logs/big.log"));
+        }
+    }
+}
+
+// The disk of the working directory fills up after the archive is sent: the final status still
+// reaches the entry, written over the old file in the space it holds.
+TEST_F(ExternalRun, TheFinalStatusIsWrittenWhenTheDiskIsFull)
+{
+    const testsupport::TmpfsMount disk(folder.path() / "small", 256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    const WorkingDirectory inDisk(disk.path());
+    testsupport::WorkingFolder store;
+    unattendedtest::writeStore(store, {.localDirectory = unattendedtest::windowsFolderText(folder.path() / "Out")});
+    for (const char* part : {"Morvane Package", "Logs", "MorvaneRegistry.reg"})
+        std::filesystem::copy(store.path() / part, disk.path() / part, std::filesystem::copy_options::recursive);
+    std::filesystem::current_path(disk.path());
+
+    const platform::PauseHandler previous = platform::setPauseHandler([&](std::chrono::milliseconds duration) {
+        if (duration == 1000ms)
+            disk.fill();
+    });
+    const std::uint32_t runId = morvane::runFileCollection("It broke.");
+    const bool completed = waitForStatus(runId, 1, "Completed.");
+    platform::setPauseHandler(previous);
+
+    ASSERT_EQ(runId, 83513u);
+    EXPECT_TRUE(completed);
+    std::ifstream logFile(disk.path() / "MorvaneLog.txt", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(logFile), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(anyStartsWith(markedLines(text), "The status file '" + unattendedtest::windowsFolderText(disk.path())
+                                                   + "Morvane Package\\morvaneStatus.ini' could not be replaced"))
+        << text;
+    EXPECT_EQ(outcomeOf(runId).ftp, "FAILED");
 }
 
 } // namespace

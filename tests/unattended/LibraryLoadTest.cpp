@@ -1,6 +1,6 @@
 // Another program's view of the library: it loads it with dlopen, starts a collection with
-// runFileCollection and follows it with getFileCollectionStatus, with the real clock and the
-// real pauses. This executable does not link the library, so the load is a fresh one.
+// runFileCollection, follows it with getFileCollectionStatus and reads its outcome with
+// getFileCollectionOutcome, with the real clock and the real pauses. This executable does not link the library, so the load is a fresh one.
 #include "Morvane/MorvaneLibC.h"
 
 #include "FtpTestServer.h"
@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <ctime>
 #include <dlfcn.h>
@@ -23,6 +27,12 @@ namespace {
 
 using RunFileCollection = decltype(&::runFileCollection);
 using GetFileCollectionStatus = decltype(&::getFileCollectionStatus);
+
+std::string bytesOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 std::tm localNow()
 {
@@ -61,6 +71,7 @@ public:
         if (handle) {
             run = reinterpret_cast<RunFileCollection>(::dlsym(handle, "runFileCollection"));
             status = reinterpret_cast<GetFileCollectionStatus>(::dlsym(handle, "getFileCollectionStatus"));
+            outcome = reinterpret_cast<getFileCollectionOutcomePointer>(::dlsym(handle, "getFileCollectionOutcome"));
         }
     }
     // Unloading waits for a run that is still going.
@@ -76,6 +87,7 @@ public:
     void* handle = nullptr;
     RunFileCollection run = nullptr;
     GetFileCollectionStatus status = nullptr;
+    getFileCollectionOutcomePointer outcome = nullptr;
 };
 
 TEST(LibraryLoad, AProgramStartsARunAndFollowsItThroughTheStatusFile)
@@ -94,6 +106,7 @@ TEST(LibraryLoad, AProgramStartsARunAndFollowsItThroughTheStatusFile)
     ASSERT_NE(library.handle, nullptr) << ::dlerror();
     ASSERT_NE(library.run, nullptr);
     ASSERT_NE(library.status, nullptr);
+    ASSERT_NE(library.outcome, nullptr);
 
     const std::tm before = localNow();
     const uint32_t runId = library.run("It broke.");
@@ -134,6 +147,28 @@ TEST(LibraryLoad, AProgramStartsARunAndFollowsItThroughTheStatusFile)
 
     EXPECT_EQ(library.status(runId + 1, text), 3);
     EXPECT_STREQ(text, "");
+
+    // The outcome names the archive by its full path, the transfer and the files skipped.
+    char archive[4096];
+    char ftp[16];
+    uint32_t skipped = 99;
+    ASSERT_EQ(library.outcome(runId, archive, sizeof archive, ftp, sizeof ftp, &skipped), 1);
+    std::string expected = "C:" + (std::filesystem::current_path() / (workFolder + ".zip")).string();
+    std::replace(expected.begin(), expected.end(), '/', '\\');
+    EXPECT_EQ(std::string(archive), expected);
+    EXPECT_STREQ(ftp, "SENT");
+    EXPECT_EQ(skipped, 0u);
+    EXPECT_EQ(bytesOf(server.root() / "incoming" / std::filesystem::path(workFolder + ".zip").filename()),
+              bytesOf(folder.path() / (workFolder + ".zip")));
+
+    // Too small a room gets the empty text, never a cut path; an unknown run leaves all alone.
+    ASSERT_EQ(library.outcome(runId, archive, 8, ftp, 3, nullptr), 1);
+    EXPECT_STREQ(archive, "");
+    EXPECT_STREQ(ftp, "");
+    std::strcpy(archive, "untouched");
+    EXPECT_EQ(library.outcome(runId + 1, archive, sizeof archive, ftp, sizeof ftp, &skipped), 0);
+    EXPECT_STREQ(archive, "untouched");
+    EXPECT_EQ(skipped, 0u);
 }
 
 } // namespace
