@@ -38,6 +38,23 @@ status=$?
 exit $status
 )SH";
 
+// Runs the program in the foreground (so it takes SIGINT as a shell's background job would not)
+// while a background job waits for the path and then signals every process running it.
+constexpr char InterruptScript[] = R"SH(program=$1; signal=$2; when=$3; shift 3
+target=$(readlink -f "$program")
+(
+  tries=0
+  until [ -e "$when" ] || [ "$tries" -ge 3000 ]; do
+    sleep 0.01
+    tries=$((tries + 1))
+  done
+  for process in /proc/[0-9]*; do
+    [ "$(readlink "$process/exe" 2>/dev/null)" = "$target" ] && kill -s "$signal" "${process#/proc/}"
+  done
+) &
+"$program" "$@"
+)SH";
+
 std::string readAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -127,9 +144,14 @@ RunResult runProgram(const ProgramRun& run)
     if (namespaceAvailable())
         argv = {"/usr/bin/unshare", "--pid", "--fork", "--mount-proc"};
     const std::filesystem::path program = run.program.empty() ? testsupport::runtimeFolder() / "Morvane" : run.program;
-    argv.insert(argv.end(), {"/bin/sh", "-c", RunScript, "sh", program.string(), std::to_string(run.companions.size())});
-    for (const auto& companion : run.companions)
-        argv.push_back(companion.string());
+    if (!run.interruptWith.empty()) {
+        argv.insert(argv.end(), {"/bin/sh", "-c", InterruptScript, "sh", program.string(), run.interruptWith,
+                                 run.interruptOnce.string()});
+    } else {
+        argv.insert(argv.end(), {"/bin/sh", "-c", RunScript, "sh", program.string(), std::to_string(run.companions.size())});
+        for (const auto& companion : run.companions)
+            argv.push_back(companion.string());
+    }
     argv.insert(argv.end(), run.arguments.begin(), run.arguments.end());
 
     std::vector<std::string> unset;

@@ -33,6 +33,10 @@ struct ProgramRun {
     // Without a display no window can be shown: DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are
     // removed.
     bool display = false;
+    // When set, the program is sent this signal ("INT", "TERM", "HUP") as soon as interruptOnce
+    // exists (companions are then not started).
+    std::string interruptWith{};
+    std::filesystem::path interruptOnce{};
 };
 
 RunResult runProgram(const ProgramRun& run);

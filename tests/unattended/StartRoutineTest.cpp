@@ -79,17 +79,32 @@ struct Outcome {
     std::vector<Collection> collections;
 };
 
+morvane::CollectionOutcome completedRun()
+{
+    morvane::CollectionOutcome outcome;
+    outcome.result = 0;
+    outcome.archive = "C:\\work\\Out\\PC042_2006_11_16_08_35.zip";
+    outcome.ftp = "SENT";
+    return outcome;
+}
+
+const std::string CompletedLine =
+    "Morvane silent: exit 0 (completed); archive: C:\\work\\Out\\PC042_2006_11_16_08_35.zip; FTP: SENT; skipped: 0\n";
+
 class StartRoutine : public ::testing::Test {
 protected:
-    Outcome start(const std::vector<std::string>& arguments, const std::vector<std::string>& processes = {"Morvane"})
+    Outcome start(const std::vector<std::string>& arguments, const std::vector<std::string>& processes = {"Morvane"},
+                  const morvane::CollectionOutcome& collected = completedRun())
     {
         Outcome outcome;
-        MorvaneProgram program(arguments, std::make_unique<RecordedWindowSystem>(windows), processesNamed(processes),
-                               [&outcome](const std::string& description, const std::string& message,
-                                          const std::string& problemTime, int unattended) {
-                                   outcome.collections.emplace_back(description, message, problemTime, unattended);
-                                   return 100u;
-                               });
+        MorvaneProgram program(
+            arguments, std::make_unique<RecordedWindowSystem>(windows), processesNamed(processes),
+            [&outcome](const std::string& description, const std::string& message, const std::string& problemTime,
+                       int unattended) {
+                outcome.collections.emplace_back(description, message, problemTime, unattended);
+                return 100u;
+            },
+            [collected] { return collected; });
         CaptureStdout();
         CaptureStderr();
         outcome.status = program.InitInstance();
@@ -133,13 +148,13 @@ TEST_F(StartRoutine, TheWholeLoweredCommandLineChoosesTheOutcome)
 
         const Outcome outcome = start(c.arguments);
 
-        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.status, c.expected == RefusedArgument ? 1 : 0);
         switch (c.expected) {
         case Silent:
             EXPECT_EQ(outcome.collections,
                       (std::vector<Collection>{{"Files collected in silent mode", "", "2006_11_16_08_35", 1}}));
             EXPECT_EQ(outcome.out, "\nDone\n");
-            EXPECT_EQ(outcome.err, "");
+            EXPECT_EQ(outcome.err, CompletedLine);
             EXPECT_EQ(windows.starts, 0);
             EXPECT_EQ(log(), "");
             break;
@@ -170,8 +185,8 @@ TEST_F(StartRoutine, ASecondCopyEndsAtOnceWithAPlainLogLine)
         bool onStandardError;
     };
     const std::vector<Case> cases = {
-        {{"silent"}, true, {}, false},
-        {{"SILENT"}, false, {}, false},
+        {{"silent"}, true, {}, true},
+        {{"SILENT"}, false, {}, true},
         {{}, true, {warning}, false},
         {{"-silent"}, true, {warning}, false},
         {{"silent "}, true, {warning}, false},
@@ -186,14 +201,57 @@ TEST_F(StartRoutine, ASecondCopyEndsAtOnceWithAPlainLogLine)
 
         const Outcome outcome = start(c.arguments, {"Morvane", "sleep", "morvane"});
 
-        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.status, 2);
         EXPECT_TRUE(outcome.collections.empty());
         EXPECT_EQ(windows.messageBoxes.boxes, c.boxes);
         EXPECT_EQ(windows.mainWindows, 0);
-        EXPECT_EQ(windows.starts, c.boxes.empty() && !c.onStandardError ? 0 : 1);
+        const bool silent = c.arguments.size() == 1 && (c.arguments[0] == "silent" || c.arguments[0] == "SILENT");
+        EXPECT_EQ(windows.starts, silent || (c.boxes.empty() && !c.onStandardError) ? 0 : 1);
         EXPECT_EQ(outcome.err.find("Morvane is already running") != std::string::npos, c.onStandardError);
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(log(), "11/16/06  08:35:13  |  Morvane is already running\r\n");
+    }
+}
+
+TEST_F(StartRoutine, ASilentRunExitsWithTheMostSeriousOfItsOutcomesAndNamesThemOnStandardError)
+{
+    struct Case {
+        const char* name;
+        int result;
+        const char* archive;
+        const char* ftp;
+        std::uint32_t skipped;
+        int status;
+        std::string line;
+    };
+    const std::string archive = "C:\\work\\Out\\PC042_2006_11_16_08_35.zip";
+    const std::vector<Case> cases = {
+        {"completed and sent", 0, archive.c_str(), "SENT", 0, 0, "exit 0 (completed); archive: " + archive + "; FTP: SENT; skipped: 0"},
+        {"no server named", 0, archive.c_str(), "NO SERVER", 0, 0, "exit 0 (completed); archive: " + archive + "; FTP: NO SERVER; skipped: 0"},
+        {"no settings", 1, "", "NOT SENT", 0, 3, "exit 3 (no settings); archive: (none); FTP: NOT SENT; skipped: 0"},
+        {"no machine ID", 2, "", "NOT SENT", 0, 4, "exit 4 (no machine ID); archive: (none); FTP: NOT SENT; skipped: 0"},
+        {"no packages", 3, "", "NOT SENT", 0, 5, "exit 5 (no packages); archive: (none); FTP: NOT SENT; skipped: 0"},
+        {"files skipped", 0, archive.c_str(), "SENT", 2, 6, "exit 6 (files skipped); archive: " + archive + "; FTP: SENT; skipped: 2"},
+        {"archive not written, files skipped too", 4, "", "NOT SENT", 3, 7,
+         "exit 7 (archive not written whole); archive: (none); FTP: NOT SENT; skipped: 3"},
+        {"transfer failed, files skipped too", 0, archive.c_str(), "FAILED", 1, 8,
+         "exit 8 (transfer failed); archive: " + archive + "; FTP: FAILED; skipped: 1"},
+        {"no run took place", -1, "", "NOT SENT", 0, 7,
+         "exit 7 (archive not written whole); archive: (none); FTP: NOT SENT; skipped: 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        morvane::CollectionOutcome collected;
+        collected.result = c.result;
+        collected.archive = c.archive;
+        collected.ftp = c.ftp;
+        collected.skipped = c.skipped;
+
+        const Outcome outcome = start({"silent"}, {"Morvane"}, collected);
+
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.out, "\nDone\n");
+        EXPECT_EQ(outcome.err, "Morvane silent: " + c.line + "\n");
     }
 }
 
@@ -203,7 +261,7 @@ TEST_F(StartRoutine, WithoutADisplayTheMainWindowIsNotShownAndTheStartFails)
 
     const Outcome outcome = start({});
 
-    EXPECT_NE(outcome.status, 0);
+    EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(windows.mainWindows, 0);
     EXPECT_EQ(outcome.out, "");
     EXPECT_TRUE(outcome.collections.empty());

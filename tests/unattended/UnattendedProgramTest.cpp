@@ -2,12 +2,14 @@
 // of its own.
 #include "FtpTestServer.h"
 #include "ProgramRun.h"
+#include "TmpfsMount.h"
 #include "UnattendedStore.h"
 #include "WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -93,6 +95,9 @@ void expectCollected(const unattendedtest::RunResult& result, const testsupport:
     EXPECT_NE(folder.read("MorvaneLog.txt").find("Completed."), std::string::npos);
     const auto found = archives();
     ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(result.err, "Morvane silent: exit 0 (completed); archive: "
+                              + unattendedtest::windowsFolderText(folder.path() / "Out") + found[0].filename().string()
+                              + "; FTP: SENT; skipped: 0\n");
     EXPECT_TRUE(std::regex_match(found[0].filename().string(), std::regex(R"(PC042_20\d\d_\d\d_\d\d_\d\d_\d\d\.zip)")))
         << found[0];
     const auto names = archiveNames(found[0]);
@@ -133,7 +138,7 @@ TEST(UnattendedProgram, AnyOtherCommandLineIsRefused)
 
         const auto result = runProgram({.arguments = arguments});
 
-        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, Refused);
         EXPECT_NE(result.err.find(Refused), std::string::npos);
         EXPECT_TRUE(std::regex_match(folder.read("MorvaneLog.txt"),
@@ -151,7 +156,7 @@ TEST(UnattendedProgram, AnEmptyCommandLineWithoutADisplayWritesNothingToStandard
     const auto result = runProgram({});
 
     EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_FALSE(folder.exists("Out"));
 }
 
@@ -165,8 +170,9 @@ TEST(UnattendedProgram, AnotherProcessNamedMorvaneKeepsTheRunFromCollecting)
 
         const auto result = runProgram({.arguments = {"silent"}, .companions = {other}});
 
-        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "Morvane is already running\n");
         EXPECT_TRUE(std::regex_match(folder.read("MorvaneLog.txt"), PlainAlreadyRunning)) << folder.read("MorvaneLog.txt");
         EXPECT_FALSE(folder.exists("Out"));
     }
@@ -182,6 +188,7 @@ TEST(UnattendedProgram, ASecondCopyWithAnInvalidArgumentOnlyWarns)
 
     const auto result = runProgram({.arguments = {"-silent"}, .companions = {other}});
 
+    EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("Morvane is already running"), std::string::npos) << result.err;
     EXPECT_TRUE(std::regex_match(folder.read("MorvaneLog.txt"), PlainAlreadyRunning)) << folder.read("MorvaneLog.txt");
@@ -216,6 +223,144 @@ TEST(UnattendedProgram, ProcessesUnderOtherNamesAreNotCounted)
                                         .companions = {sleeperNamed(folder.path() / "other", "Morvane")}});
 
         expectCollected(result, folder, server);
+    }
+}
+
+// The closing line of a run that ended on its minute's archive, with the exit status.
+std::string closingLine(int status, const std::string& meaning, const std::string& archive, const std::string& ftp,
+                        int skipped)
+{
+    return "Morvane silent: exit " + std::to_string(status) + " (" + meaning + "); archive: " + archive
+           + "; FTP: " + ftp + "; skipped: " + std::to_string(skipped) + "\n";
+}
+
+TEST(UnattendedProgram, ARunThatStopsEarlyOrCannotSendExitsWithItsOwnStatus)
+{
+    using Setup = std::function<void(const testsupport::WorkingFolder&)>;
+    struct Case {
+        const char* name;
+        Setup setup;
+        int status;
+        const char* meaning;
+        const char* ftp;
+        bool archive;
+    };
+    const std::vector<Case> cases = {
+        {"no settings", [](const auto& f) { std::filesystem::create_directories(f.path() / "Morvane Package"); }, 3,
+         "no settings", "NOT SENT", false},
+        {"no machine ID",
+         [](const auto& f) {
+             unattendedtest::writeStore(f);
+             f.write("Morvane Package/Current_Morvane.ini", "[CONFIGURATION]\r\nLocal Directory=.\\Out\\\r\n");
+         },
+         4, "no machine ID", "NOT SENT", false},
+        {"no packages",
+         [](const auto& f) {
+             unattendedtest::writeStore(f);
+             std::filesystem::remove(f.path() / "Morvane Package/Current_Package_Logs.ini");
+         },
+         5, "no packages", "NOT SENT", false},
+        {"transfer to a server that is not there", [](const auto& f) { unattendedtest::writeStore(f); }, 8,
+         "transfer failed", "FAILED", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WorkingFolder folder;
+        c.setup(folder);
+
+        const auto result = runProgram({.arguments = {"silent"}});
+
+        EXPECT_EQ(result.exitCode, c.status);
+        EXPECT_EQ(result.out, "\nDone\n");
+        const auto found = archives();
+        ASSERT_EQ(found.size(), c.archive ? 1u : 0u);
+        const std::string archive =
+            c.archive ? unattendedtest::windowsFolderText(folder.path() / "Out") + found[0].filename().string() : "(none)";
+        EXPECT_EQ(result.err, closingLine(c.status, c.meaning, archive, c.ftp, 0));
+    }
+}
+
+// A small disk as the output folder: one file too large for it is skipped and the rest sent
+// (6); an archive too large for it is never sent (7).
+TEST(UnattendedProgram, AFullDiskEndsWithFilesSkippedOrArchiveNotWritten)
+{
+    struct Case {
+        const char* name;
+        std::size_t bigFile;
+        int status;
+        const char* meaning;
+        const char* ftp;
+        int skipped;
+    };
+    const std::vector<Case> cases = {
+        {"full while gathering", 3 * 1024 * 1024, 6, "files skipped", "SENT", 1},
+        {"full while packing", 700 * 1024, 7, "archive not written whole", "NOT SENT", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WorkingFolder folder;
+        const testsupport::TmpfsMount disk(folder.path() / "Out", 1024 * 1024);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.skipReason();
+        const Server server;
+        unattendedtest::writeStore(folder, server.store());
+        folder.write("Logs/big.log", unattendedtest::incompressibleBytes(c.bigFile));
+
+        const auto result = runProgram({.arguments = {"silent"}});
+
+        EXPECT_EQ(result.exitCode, c.status);
+        const auto found = archives();
+        ASSERT_EQ(found.size(), 1u);
+        const std::string archive = unattendedtest::windowsFolderText(folder.path() / "Out") + found[0].filename().string();
+        const std::string log = folder.read("MorvaneLog.txt");
+        const bool skippedLine =
+            log.find("|  ***  File '" + unattendedtest::windowsFolderText(folder.path() / "Logs")
+                     + "big.log' could not be copied into package 'Logs': writing the copy: No space left on device")
+            != std::string::npos;
+        EXPECT_EQ(skippedLine, c.skipped == 1) << log;
+        if (c.status == 6) {
+            EXPECT_EQ(result.err, closingLine(6, c.meaning, archive, c.ftp, 1));
+            EXPECT_EQ(bytesOf(server.uploaded(found[0])), bytesOf(found[0]));
+        } else {
+            EXPECT_EQ(result.err, closingLine(7, c.meaning, "(none)", c.ftp, 0));
+            EXPECT_NE(log.find("|  ***  ZIP ERROR !!!  Archive '" + archive + "' could not be written whole"),
+                      std::string::npos)
+                << log;
+            EXPECT_NE(log.find("|  ***  Archive '" + archive + "' is not sent to the FTP server"), std::string::npos);
+            EXPECT_FALSE(std::filesystem::exists(server.uploaded(found[0])));
+            EXPECT_TRUE(folder.exists("Out/" + found[0].stem().string() + "/Logs/big.log"));
+        }
+    }
+}
+
+// Interrupted in the pause after its registry export, the run stops at once: a marked line
+// names the signal and the working folder it keeps, and the status is 9.
+TEST(UnattendedProgram, AnInterruptedRunStopsAtOnceKeepingItsWorkingFolder)
+{
+    for (const std::string signal : {"INT", "TERM", "HUP"}) {
+        SCOPED_TRACE(signal);
+        testsupport::WorkingFolder folder;
+        unattendedtest::writeStore(folder, {.registryRule = true});
+
+        const auto result = runProgram(
+            {.arguments = {"silent"}, .interruptWith = signal, .interruptOnce = folder.path() / "MorvaneLog.txt"});
+
+        EXPECT_EQ(result.exitCode, 9);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, closingLine(9, "interrupted by SIG" + signal, "(none)", "NOT SENT", 0));
+        EXPECT_TRUE(archives().empty());
+        std::vector<std::filesystem::path> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "Out"))
+            kept.push_back(entry.path());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(std::filesystem::exists(kept[0] / (kept[0].filename().string() + ".txt")));
+        const std::string log = folder.read("MorvaneLog.txt");
+        EXPECT_NE(log.find("|  ***  Morvane silent interrupted by SIG" + signal + ": the run stops here; its working folder '"
+                           + unattendedtest::windowsFolderText(kept[0]).substr(0, unattendedtest::windowsFolderText(kept[0]).size() - 1)
+                           + "' is kept\r\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Completed."), std::string::npos);
     }
 }
 
