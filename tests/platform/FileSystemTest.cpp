@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -236,6 +237,33 @@ TEST(FileSystem, AFailedReplaceLeavesThePreviousFileWhole)
     }
     EXPECT_EQ(folder.read("settings.ini"), "previous content");
     EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"readonly.ini", "settings.ini"}));
+}
+
+TEST(FileSystem, RewritesInPlaceOnlyWithinTheSpaceTheFileHolds)
+{
+    testsupport::WorkingFolder folder;
+    struct stat status;
+    const auto held = [&](const char* name) {
+        ::stat((folder.path() / name).c_str(), &status);
+        return static_cast<std::size_t>(status.st_blocks) * 512;
+    };
+    folder.write("status.ini", std::string(3000, 'a'));
+    const std::string shorter = "[Statusmorvane]\r\n0)ID=083513\r\n";
+    EXPECT_TRUE(platform::rewriteInPlace(".\\status.ini", shorter));
+    EXPECT_EQ(folder.read("status.ini"), shorter);
+
+    const std::string longest(held("status.ini"), 'b');
+    EXPECT_TRUE(platform::rewriteInPlace(".\\status.ini", longest));
+    EXPECT_EQ(folder.read("status.ini"), longest);
+    EXPECT_FALSE(platform::rewriteInPlace(".\\status.ini", longest + "c")) << "more than the file holds";
+    EXPECT_EQ(folder.read("status.ini"), longest);
+
+    EXPECT_FALSE(platform::rewriteInPlace(".\\absent.ini", "x"));
+    EXPECT_FALSE(fs::exists(folder.path() / "absent.ini"));
+    folder.write("locked.ini", "locked");
+    fs::permissions(folder.path() / "locked.ini", fs::perms::owner_read);
+    EXPECT_FALSE(platform::rewriteInPlace(".\\locked.ini", "x"));
+    EXPECT_EQ(folder.read("locked.ini"), "locked");
 }
 
 TEST(FileSystem, AppendsExactBytesAndRefusesReadOnlyFiles)

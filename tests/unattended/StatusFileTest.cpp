@@ -4,10 +4,12 @@
 
 #include "ReportRecorder.h"
 #include "TestPause.h"
+#include "TmpfsMount.h"
 #include "WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -155,6 +157,76 @@ TEST_F(StatusFileTest, AReportWritesItsStatusAndTextIntoTheRunsOwnSlot)
         EXPECT_EQ(entry(2), others[1]);
         EXPECT_FALSE(hasKey(3, "ID"));
     }
+}
+
+// The outcome keys follow the three of the description in each entry; a new entry clears what
+// an older run left in its slot.
+TEST_F(StatusFileTest, AnEntryTellsTheArchiveTheTransferAndTheSkippedFilesAfterItsThreeKeys)
+{
+    writeEntries({{"083513", "WORKING", ""}});
+    CollectionEngine engine;
+    engine.statusId = "083513";
+    engine.zipPath = ".\\Out\\PC042_2006_11_16_08_35.zip";
+    engine.ftpOutcome = "FAILED";
+    engine.skippedFiles = 3;
+
+    updateEntry(engine, testsupport::report(95, "Completed.", 0, 1));
+
+    std::string full = "C:" + (std::filesystem::current_path() / "Out/PC042_2006_11_16_08_35.zip").string();
+    std::replace(full.begin(), full.end(), '/', '\\');
+    EXPECT_NE(folder.read(StatusFile).find("0)ID=083513\r\n0)STATUS=COMPLETE\r\n0)DESCRIPTION=Completed.\r\n0)ARCHIVE="
+                                           + full + "\r\n0)FTP=FAILED\r\n0)SKIPPED=3\r\n"),
+              std::string::npos)
+        << folder.read(StatusFile);
+    StatusOutcome outcome;
+    ASSERT_TRUE(findOutcome(83513, outcome));
+    EXPECT_EQ(outcome, (StatusOutcome{full, "FAILED", "3"}));
+
+    engine.zipResult = ZipWriteError;
+    updateEntry(engine, testsupport::report(95, "ZIP ERROR !!!  ...", 4, 1));
+    ASSERT_TRUE(findOutcome(83513, outcome));
+    EXPECT_EQ(outcome.ARCHIVE, "") << "an archive not written whole is no archive";
+    std::string description;
+    EXPECT_EQ(findEntry(83513, description), StatusFailed);
+
+    // A later run that takes the slot starts with an outcome of its own.
+    writeEntries(completedRuns({"070000", "090000", "100000", "110000", "120000", "130000", "140000", "150000",
+                                "160000", "170000", "180000"}));
+    folder.write(StatusFile, folder.read(StatusFile) + "0)ARCHIVE=C:\\old.zip\r\n0)FTP=SENT\r\n0)SKIPPED=9\r\n");
+    ASSERT_TRUE(addWorkingEntry("235959"));
+    ASSERT_TRUE(findOutcome(235959, outcome));
+    EXPECT_EQ(outcome, StatusOutcome{});
+    EXPECT_FALSE(findOutcome(70000, outcome));
+}
+
+// With no room for the new copy of the file, the entry is written over the old file in place.
+TEST_F(StatusFileTest, WhenTheDiskIsFullTheEntryIsWrittenInPlace)
+{
+    const testsupport::TmpfsMount disk(folder.path() / "small", 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    std::filesystem::current_path(disk.path());
+    std::filesystem::create_directory("Morvane Package");
+    ASSERT_TRUE(addWorkingEntry("083513"));
+    std::ofstream("MorvaneLog.txt") << "started\r\n";
+    disk.fill();
+    CollectionEngine engine;
+    engine.statusId = "083513";
+    engine.ftpOutcome = "SENT";
+
+    updateEntry(engine, testsupport::report(95, "Completed.", 0, 1));
+
+    std::string description;
+    EXPECT_EQ(findEntry(83513, description), StatusComplete);
+    EXPECT_EQ(description, "Completed.");
+    std::ifstream log("MorvaneLog.txt", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("|  ***  The status file '"), std::string::npos) << text;
+    EXPECT_NE(text.find("' could not be replaced (no room for a new copy); entry 083513 (COMPLETE) was written over "
+                        "the old file in place\r\n"),
+              std::string::npos)
+        << text;
+    std::filesystem::current_path(folder.path());
 }
 
 TEST_F(StatusFileTest, AReportOfARunWithoutEntryTakesTheFirstFreeSlot)
