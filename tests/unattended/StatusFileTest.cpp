@@ -222,7 +222,7 @@ TEST_F(StatusFileTest, WhenTheDiskIsFullTheEntryIsWrittenInPlace)
     std::ifstream log("MorvaneLog.txt", std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
     EXPECT_NE(text.find("|  ***  The status file '"), std::string::npos) << text;
-    EXPECT_NE(text.find("' could not be replaced (no room for a new copy); entry 083513 (COMPLETE) was written over "
+    EXPECT_NE(text.find("' could not be replaced by a new copy; entry 083513 (COMPLETE) was written over "
                         "the old file in place\r\n"),
               std::string::npos)
         << text;
