@@ -126,10 +126,12 @@ std::vector<int> packedShares(const std::string& text)
 void expectOneUpdatingLine(const TerminalRun& run)
 {
     EXPECT_EQ(run.out, "\nDone\n");
-    // One line, rewritten from its start: the only line end is the one after the last update
-    // (the terminal turns "\n" into "\r\n").
-    EXPECT_EQ(std::count(run.terminal.begin(), run.terminal.end(), '\n'), 1) << run.terminal;
-    EXPECT_TRUE(run.terminal.ends_with("\r\n")) << run.terminal;
+    // One line, rewritten from its start, then the run's closing line: the only line ends are the
+    // one after the last update and the one after the closing line (the terminal turns "\n" into
+    // "\r\n").
+    EXPECT_EQ(std::count(run.terminal.begin(), run.terminal.end(), '\n'), 2) << run.terminal;
+    EXPECT_NE(run.terminal.find("\r\nMorvane silent: exit 0 (completed); archive: "), std::string::npos) << run.terminal;
+    EXPECT_TRUE(run.terminal.ends_with("; FTP: NO SERVER; skipped: 0\r\n")) << run.terminal;
     EXPECT_GE(std::count(run.terminal.begin(), run.terminal.end(), '\r'), 4) << run.terminal;
     EXPECT_NE(run.terminal.find("\rRunning... package 1 of 1 (Data), "), std::string::npos) << run.terminal;
 
@@ -175,6 +177,7 @@ TEST(SilentProgressProgram, AnywhereElseEachStepIsOneLine)
                               "Zip Files, 3 files, 2\\.9 KiB copied\n"
                               "Zip Files, 3 files, 2\\.9 KiB copied, packed 0% of [0-9.]+ KiB\n"
                               "Send files to FTP server, 3 files, 2\\.9 KiB copied, packed 100% of [0-9.]+ KiB\n"
-                              "Completed\\., 3 files, 2\\.9 KiB copied, packed 100% of [0-9.]+ KiB\n");
+                              "Completed\\., 3 files, 2\\.9 KiB copied, packed 100% of [0-9.]+ KiB\n"
+                              "Morvane silent: exit 0 \\(completed\\); archive: C:[^;]*\\.zip; FTP: NO SERVER; skipped: 0\n");
     EXPECT_TRUE(std::regex_match(result.err, expected)) << result.err;
 }

@@ -24,6 +24,15 @@ namespace {
 const std::string Refused = "\n Missing or invalid value argument for morvane. \n";
 const std::regex PlainAlreadyRunning(R"(\d\d/\d\d/\d\d  \d\d:\d\d:\d\d  \|  Morvane is already running\r\n)");
 
+// The last line a run wrote on standard error, its closing line (progress lines come before).
+std::string closingLineOf(const std::string& err)
+{
+    if (err.empty() || err.back() != '\n')
+        return err;
+    const auto start = err.rfind('\n', err.size() - 2);
+    return start == std::string::npos ? err : err.substr(start + 1);
+}
+
 // The archives of the output folder.
 std::vector<std::filesystem::path> archives()
 {
@@ -95,7 +104,7 @@ void expectCollected(const unattendedtest::RunResult& result, const testsupport:
     EXPECT_NE(folder.read("MorvaneLog.txt").find("Completed."), std::string::npos);
     const auto found = archives();
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(result.err, "Morvane silent: exit 0 (completed); archive: "
+    EXPECT_EQ(closingLineOf(result.err), "Morvane silent: exit 0 (completed); archive: "
                               + unattendedtest::windowsFolderText(folder.path() / "Out") + found[0].filename().string()
                               + "; FTP: SENT; skipped: 0\n");
     EXPECT_TRUE(std::regex_match(found[0].filename().string(), std::regex(R"(PC042_20\d\d_\d\d_\d\d_\d\d_\d\d\.zip)")))
@@ -276,7 +285,7 @@ TEST(UnattendedProgram, ARunThatStopsEarlyOrCannotSendExitsWithItsOwnStatus)
         ASSERT_EQ(found.size(), c.archive ? 1u : 0u);
         const std::string archive =
             c.archive ? unattendedtest::windowsFolderText(folder.path() / "Out") + found[0].filename().string() : "(none)";
-        EXPECT_EQ(result.err, closingLine(c.status, c.meaning, archive, c.ftp, 0));
+        EXPECT_EQ(closingLineOf(result.err), closingLine(c.status, c.meaning, archive, c.ftp, 0));
     }
 }
 
@@ -319,10 +328,10 @@ TEST(UnattendedProgram, AFullDiskEndsWithFilesSkippedOrArchiveNotWritten)
             != std::string::npos;
         EXPECT_EQ(skippedLine, c.skipped == 1) << log;
         if (c.status == 6) {
-            EXPECT_EQ(result.err, closingLine(6, c.meaning, archive, c.ftp, 1));
+            EXPECT_EQ(closingLineOf(result.err), closingLine(6, c.meaning, archive, c.ftp, 1));
             EXPECT_EQ(bytesOf(server.uploaded(found[0])), bytesOf(found[0]));
         } else {
-            EXPECT_EQ(result.err, closingLine(7, c.meaning, "(none)", c.ftp, 0));
+            EXPECT_EQ(closingLineOf(result.err), closingLine(7, c.meaning, "(none)", c.ftp, 0));
             EXPECT_NE(log.find("|  ***  ZIP ERROR !!!  Archive '" + archive + "' could not be written whole"),
                       std::string::npos)
                 << log;
@@ -347,7 +356,7 @@ TEST(UnattendedProgram, AnInterruptedRunStopsAtOnceKeepingItsWorkingFolder)
 
         EXPECT_EQ(result.exitCode, 9);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, closingLine(9, "interrupted by SIG" + signal, "(none)", "NOT SENT", 0));
+        EXPECT_EQ(closingLineOf(result.err), closingLine(9, "interrupted by SIG" + signal, "(none)", "NOT SENT", 0));
         EXPECT_TRUE(archives().empty());
         std::vector<std::filesystem::path> kept;
         for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "Out"))
