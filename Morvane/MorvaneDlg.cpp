@@ -301,7 +301,7 @@ void MorvaneDlg::HandleCollectionEvent(int eventCode, const std::string& message
     // A run whose archive could not be written whole has shown its error already; the window
     // ends it as it ends a completed one.
     case 0:
-    case 4: {
+    case 5: {
         if (!silentMode)
             SetProgress(100);
         std::string performFtp;

@@ -29,7 +29,7 @@ inline constexpr char FtpNoServerText[] = "NO SERVER";   // wanted, but no targe
 inline constexpr char FtpNotSentText[] = "NOT SENT";     // not (yet) tried: no whole archive to send
 
 // The run's result when the archive could not be written whole, and the event code of its end.
-inline constexpr int ArchiveNotWhole = 4;
+inline constexpr int ArchiveNotWhole = 5;
 
 // One entry of the candidate table of a folder scan (file gathering).
 struct FileCandidate {

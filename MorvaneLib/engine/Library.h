@@ -18,8 +18,8 @@ namespace morvane {
 // What a run of funcMorvaneLib came to, or how far the run going on has come.
 struct CollectionOutcome {
     // -1 while the run goes on (or before any run); then the run's result: 0 it went through,
-    // 1 no settings file, 2 no machine ID, 3 no packages, 4 the archive could not be written
-    // whole (nothing was sent; the working folder stays).
+    // 1 no settings file, 2 no machine ID, 3 no packages, 4 the working folder is not the run's
+    // own, 5 the archive could not be written whole (nothing was sent; the working folder stays).
     int result = -1;
     std::string workFolder; // full path of the working folder; empty until it is made
     std::string archive;    // full path of the archive written whole; empty when none

@@ -189,13 +189,14 @@ bool writeEntry(int slot, const StatusRecord& record, const StatusOutcome& outco
     return true;
 }
 
-// The STATUS of a report's event code; codes 5 to 100 are never reported and give "".
+// The STATUS of a report's event code; 5, an archive not written whole, is a failure too; codes
+// 6 to 100 are never reported and give "".
 std::string statusOf(std::int32_t eventCode)
 {
     const auto code = static_cast<std::uint32_t>(eventCode);
     if (code == 0)
         return "COMPLETE";
-    if (code <= 4)
+    if (code <= 4 || code == ArchiveNotWhole)
         return "FAIL";
     if (code > 100)
         return "WORKING";

@@ -118,7 +118,7 @@ TEST_F(CopyFolderTree, GoesOnPastAFileThatCannotBeCopiedAndTellsEachOne)
     ASSERT_EQ(::chmod((folder.path() / "Dst/Sub/c.log").c_str(), 0444), 0);
     std::vector<std::pair<std::string, std::string>> told;
 
-    EXPECT_FALSE(copyFolderTree(".\\Flat", ".\\Dst", true, {}, [&](const std::string& source, const std::string& reason) {
+    EXPECT_FALSE(copyFolderTree(".\\Flat", ".\\Dst", true, {}, nullptr, [&](const std::string& source, const std::string& reason) {
         told.emplace_back(source, reason);
     }));
 

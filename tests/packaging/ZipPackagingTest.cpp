@@ -389,8 +389,8 @@ TEST_F(ZipPackaging, AWholeArchiveAfterAFailedOneLetsTheRunDeleteItsWorkingFolde
 TEST_F(ZipPackaging, WithoutItsWorkingFolderTheRunWritesNoArchiveAndSaysNothingWasCollected)
 {
     prepare(settingsWithPassword("0", nullptr));
-    // A file where the working folder would go keeps it from being made.
-    folder.write(WorkFolder, "in the way");
+    // A file where the output folder would go keeps the working folder from being made.
+    folder.write("Out", "in the way");
 
     EXPECT_EQ(run(1), ArchiveNotWhole);
 
@@ -398,8 +398,7 @@ TEST_F(ZipPackaging, WithoutItsWorkingFolderTheRunWritesNoArchiveAndSaysNothingW
                              + fullPathText(WorkFolder) + "' could not be created, so nothing was collected";
     EXPECT_EQ(message, text);
     EXPECT_TRUE(logHasLine(log(), text, true));
-    EXPECT_FALSE(folder.exists(Archive));
-    EXPECT_EQ(folder.read(WorkFolder), "in the way");
+    EXPECT_EQ(folder.read("Out"), "in the way");
     EXPECT_EQ(engine.ftpOutcome, "NOT SENT");
 }
 

@@ -459,7 +459,7 @@ TEST_F(MorvaneDlgTest, TheStatusLineKeepsATextThatSharesItsFirstSevenCharacters)
     EXPECT_EQ(screen.busyDepth, 0);
 }
 
-// A run whose archive could not be written whole (code 4) has shown its error box already and
+// A run whose archive could not be written whole (code 5) has shown its error box already and
 // ends the same way. A failed transfer has logged its own reason, so no empty line follows.
 TEST_F(MorvaneDlgTest, TheEndOfARunLogsWhatWasDoneAndClosesTheWindow)
 {
@@ -478,7 +478,7 @@ TEST_F(MorvaneDlgTest, TheEndOfARunLogsWhatWasDoneAndClosesTheWindow)
         {"Perform FTP=1\r\nFTP Path=ftp.example\\drop\r\n", 0, ""},
     };
     start();
-    for (const int eventCode : {0, 4}) {
+    for (const int eventCode : {0, 5}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(eventCode) + " " + c.configuration);
             writeCurrentSettings(c.configuration, {"A", "B"});

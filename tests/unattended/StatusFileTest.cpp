@@ -140,7 +140,7 @@ TEST_F(StatusFileTest, AReportWritesItsStatusAndTextIntoTheRunsOwnSlot)
         const char* status;
     };
     const std::vector<Case> cases = {{0, "COMPLETE"}, {1, "FAIL"}, {2, "FAIL"},    {3, "FAIL"},      {4, "FAIL"},
-                                     {-1, "WORKING"}, {101, "WORKING"}, {5, ""}, {100, ""}};
+                                     {-1, "WORKING"}, {101, "WORKING"}, {5, "FAIL"}, {6, ""}, {100, ""}};
     const std::vector<StatusRecord> others = completedRuns({"070000", "090000"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.eventCode);

@@ -318,9 +318,17 @@ TEST(UnattendedProgram, AFullDiskEndsWithFilesSkippedOrArchiveNotWritten)
         const auto result = runProgram({.arguments = {"silent"}});
 
         EXPECT_EQ(result.exitCode, c.status);
+        // The run's working folder is gone when the archive was sent, and kept when it was not.
+        std::filesystem::path workFolder;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "Out")) {
+            if (entry.path().filename().string().rfind("PC042_", 0) == 0)
+                workFolder = entry.path().parent_path() / entry.path().stem();
+        }
+        ASSERT_FALSE(workFolder.empty());
         const auto found = archives();
-        ASSERT_EQ(found.size(), 1u);
-        const std::string archive = unattendedtest::windowsFolderText(folder.path() / "Out") + found[0].filename().string();
+        ASSERT_EQ(found.size(), c.status == 6 ? 1u : 0u);
+        const std::string archive =
+            unattendedtest::windowsFolderText(folder.path() / "Out") + workFolder.filename().string() + ".zip";
         const std::string log = folder.read("MorvaneLog.txt");
         const bool skippedLine =
             log.find("|  ***  File '" + unattendedtest::windowsFolderText(folder.path() / "Logs")
@@ -336,8 +344,8 @@ TEST(UnattendedProgram, AFullDiskEndsWithFilesSkippedOrArchiveNotWritten)
                       std::string::npos)
                 << log;
             EXPECT_NE(log.find("|  ***  Archive '" + archive + "' is not sent to the FTP server"), std::string::npos);
-            EXPECT_FALSE(std::filesystem::exists(server.uploaded(found[0])));
-            EXPECT_TRUE(folder.exists("Out/" + found[0].stem().string() + "/Logs/big.log"));
+            EXPECT_TRUE(std::filesystem::is_empty(server.uploaded(workFolder).parent_path()));
+            EXPECT_TRUE(std::filesystem::exists(workFolder / "Logs/big.log"));
         }
     }
 }
