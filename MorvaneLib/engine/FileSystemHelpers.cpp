@@ -1,8 +1,11 @@
 #include "engine/FileSystemHelpers.h"
 
 #include "platform/FileSystem.h"
+#include "platform/FolderTree.h"
 #include "platform/Path.h"
 
+#include <cerrno>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -89,35 +92,87 @@ bool makeFolderPath(const std::string& path)
 
 namespace {
 
-bool copyTree(const std::string& top, const std::string& source, const std::string& target, bool recursive,
-              const TreeCopyObserver& observer, std::vector<std::string>* unsafeLinks, const CopyFailure& onFailure)
+// A folder being walked: its entries and the next one to look at.
+struct WalkLevel {
+    std::vector<platform::FolderEntry> entries;
+    std::size_t next = 0;
+    std::size_t pathLength = 0; // of the folder's path text, kept once for the walk
+};
+
+} // namespace
+
+// Walks the source and the target level by level through open folders, with a stack of its own,
+// so neither the depth of the tree nor the length of its paths has a limit.
+bool copyFolderTree(const std::string& source, const std::string& target, bool recursive,
+                    const TreeCopyObserver& observer, std::vector<std::string>* unsafeLinks,
+                    const CopyFailure& onFailure)
 {
     // A target that cannot be made still gets each copy tried, so every file it loses is told.
     bool copiedAll = createFolderLevels(target);
     if (!platform::pathExists(source))
         return false;
 
-    std::vector<platform::FolderEntry> entries;
-    if (!platform::listFolder(source, entries))
+    platform::FolderTreeWalk walk;
+    platform::FolderTreeWalk into;
+    std::vector<WalkLevel> levels(1);
+    std::string folderPath = source;
+    levels.front().pathLength = folderPath.size();
+    if (!walk.start(source, true) || !walk.list(levels.front().entries))
         return false;
-    for (const auto& entry : entries) {
+    // Below a target folder that could not be made or entered, each copy is tried and fails.
+    std::size_t targetDepth = into.start(target, true) ? 0 : std::string::npos;
+    while (!levels.empty()) {
+        WalkLevel& level = levels.back();
+        if (level.next == level.entries.size()) {
+            levels.pop_back();
+            if (levels.empty())
+                break;
+            if (!walk.leave())
+                return false;
+            if (targetDepth == levels.size() && into.leave())
+                --targetDepth;
+            folderPath.resize(levels.back().pathLength);
+            continue;
+        }
+        const platform::FolderEntry& entry = level.entries[level.next++];
         if (!isVisited(entry))
             continue;
-        const std::string from = childPath(source, entry.name);
-        const std::string to = childPath(target, entry.name);
+        const std::string from = childPath(folderPath, entry.name);
+        const bool intoTarget = targetDepth == levels.size() - 1;
         switch (entry.info.kind) {
-        case platform::EntryKind::Folder:
-            if (recursive && !copyTree(top, from, to, true, observer, unsafeLinks, onFailure))
+        case platform::EntryKind::Folder: {
+            if (!recursive)
+                break;
+            if (intoTarget && into.makeFolder(entry.name) && into.enter(entry.name))
+                ++targetDepth;
+            else
                 copiedAll = false;
+            WalkLevel below;
+            if (!walk.enter(entry.name) || !walk.list(below.entries)) {
+                if (walk.depth() == levels.size() && !walk.leave())
+                    return false;
+                if (targetDepth == levels.size() && into.leave())
+                    --targetDepth;
+                copiedAll = false;
+                break;
+            }
+            folderPath = from;
+            below.pathLength = folderPath.size();
+            levels.push_back(std::move(below));
             break;
+        }
         case platform::EntryKind::RegularFile:
         case platform::EntryKind::LinkToRegularFile: {
-            if (entry.info.kind == platform::EntryKind::LinkToRegularFile && !platform::linkIsSafeToFollow(from, top)) {
+            if (entry.info.kind == platform::EntryKind::LinkToRegularFile && !walk.linkIsSafeToFollow(entry.name)) {
                 if (unsafeLinks)
                     unsafeLinks->push_back(from);
                 break;
             }
-            const bool copied = copyFile(from, to, onFailure);
+            // Without its folder a copy fails as writing into a missing folder does.
+            std::string failure = "writing the copy: " + std::generic_category().message(ENOENT);
+            const bool copied = intoTarget && walk.copyFileTo(entry.name, into, entry.name, failure);
+            if (!copied && onFailure)
+                onFailure(from, failure);
             if (observer)
                 observer(from, entry, copied);
             if (!copied)
@@ -135,15 +190,6 @@ bool copyTree(const std::string& top, const std::string& source, const std::stri
     return copiedAll;
 }
 
-} // namespace
-
-bool copyFolderTree(const std::string& source, const std::string& target, bool recursive,
-                    const TreeCopyObserver& observer, std::vector<std::string>* unsafeLinks,
-                    const CopyFailure& onFailure)
-{
-    return copyTree(source, source, target, recursive, observer, unsafeLinks, onFailure);
-}
-
 bool copyFile(const std::string& source, const std::string& target, const CopyFailure& onFailure)
 {
     std::string failure;
@@ -156,54 +202,87 @@ bool copyFile(const std::string& source, const std::string& target, const CopyFa
 
 std::uint64_t folderTreeBytes(const std::string& path)
 {
-    std::vector<platform::FolderEntry> entries;
-    platform::listFolder(path, entries);
+    platform::FolderTreeWalk walk;
+    std::vector<WalkLevel> levels(1);
+    if (!walk.start(path, true) || !walk.list(levels.front().entries))
+        return 0;
     std::uint64_t bytes = 0;
-    for (const auto& entry : entries) {
+    while (!levels.empty()) {
+        WalkLevel& level = levels.back();
+        if (level.next == level.entries.size()) {
+            levels.pop_back();
+            if (!levels.empty() && !walk.leave())
+                break;
+            continue;
+        }
+        const platform::FolderEntry& entry = level.entries[level.next++];
         if (!isVisited(entry))
             continue;
-        if (entry.info.kind == platform::EntryKind::Folder)
-            bytes += folderTreeBytes(childPath(path, entry.name));
-        else
+        if (entry.info.kind != platform::EntryKind::Folder) {
             bytes += entry.info.size;
+            continue;
+        }
+        WalkLevel below;
+        if (walk.enter(entry.name)) {
+            walk.list(below.entries);
+            levels.push_back(std::move(below));
+        }
     }
     return bytes;
 }
 
 bool deleteFolderTree(const std::string& path)
 {
-    const platform::ResolutionCache resolutions;
     if (!platform::isRealFolder(path))
         return true;
 
+    platform::FolderTreeWalk walk;
+    std::vector<WalkLevel> levels(1);
+    if (!walk.start(path, false))
+        return false;
     // A folder without write permission could not give up its entries.
-    platform::setFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
-    std::vector<platform::FolderEntry> entries;
-    platform::listFolder(path, entries);
-    for (const auto& entry : entries) {
-        const std::string child = childPath(path, entry.name);
+    walk.makeCurrentWritable();
+    walk.list(levels.front().entries);
+    while (!levels.empty()) {
+        WalkLevel& level = levels.back();
+        if (level.next == level.entries.size()) {
+            levels.pop_back();
+            if (levels.empty())
+                break;
+            // The folder just emptied is the entry its parent's walk stopped at.
+            const std::string& emptied = levels.back().entries[levels.back().next - 1].name;
+            if (!walk.leave() || !walk.removeFolder(emptied))
+                return false;
+            continue;
+        }
+        const platform::FolderEntry& entry = level.entries[level.next++];
         if (platform::isRewriteTemporaryName(entry.name) && entry.info.kind == platform::EntryKind::RegularFile) {
-            platform::setFileAttributes(child, FILE_ATTRIBUTE_ARCHIVE);
-            if (!platform::deleteFile(child))
+            walk.makeWritable(entry.name);
+            if (!walk.deleteEntry(entry.name))
                 return false;
             continue;
         }
         if (!isVisited(entry))
             continue;
         switch (entry.info.kind) {
-        case platform::EntryKind::Folder:
-            if (!deleteFolderTree(child))
+        case platform::EntryKind::Folder: {
+            WalkLevel below;
+            if (!walk.enter(entry.name))
                 return false;
+            walk.makeCurrentWritable();
+            walk.list(below.entries);
+            levels.push_back(std::move(below));
             break;
+        }
         case platform::EntryKind::RegularFile:
-            platform::setFileAttributes(child, FILE_ATTRIBUTE_ARCHIVE);
-            if (!platform::deleteFile(child))
+            walk.makeWritable(entry.name);
+            if (!walk.deleteEntry(entry.name))
                 return false;
             break;
         case platform::EntryKind::LinkToRegularFile:
         case platform::EntryKind::Other:
             // Only the entry itself goes; whatever a link points at is left alone.
-            if (!platform::deleteFile(child))
+            if (!walk.deleteEntry(entry.name))
                 return false;
             break;
         }

@@ -12,6 +12,7 @@
 #include "engine/Library.h"
 #include "platform/FileSystem.h"
 #include "platform/FileTime.h"
+#include "platform/FolderTree.h"
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
 #include "store/PackageStore.h"
@@ -181,10 +182,11 @@ public:
 
     // Adds the folder's entries depth-first in listing order, each folder entry before its
     // contents, leaving out names that begin with ".". The files ahead of the entry being added
-    // are announced to the writer.
+    // are announced to the writer. The tree is walked through open folders, so a level costs the
+    // same at any depth.
     void addContents(const std::string& folder)
     {
-        enter(folder, "");
+        enter(folder, "", "");
         std::deque<Item> upcoming;
         for (;;) {
             Item item;
@@ -235,10 +237,16 @@ private:
         std::size_t next = 0;
     };
 
-    void enter(const std::string& folder, const std::string& relativeFolder)
+    // Lists the top folder when the walk has no level yet, else the subfolder of that name in the
+    // current level, and goes into it.
+    void enter(const std::string& folder, const std::string& relativeFolder, const std::string& name)
     {
         Level level{folder, relativeFolder, {}, 0};
-        if (!platform::listFolder(folder, level.entries)) {
+        const bool entered = m_levels.empty() ? m_walk.start(folder, true) : m_walk.enter(name);
+        if (!entered || !m_walk.list(level.entries)) {
+            // A folder above that is no longer where it was ends the walk.
+            if (entered && !m_levels.empty() && !m_walk.leave())
+                m_levels.clear();
             m_store.AppendLogLine("Folder '" + folder + "' could not be listed: its contents are left out of archive '"
                                       + m_zipPath + "'",
                                   false);
@@ -254,6 +262,8 @@ private:
             Level& level = m_levels.back();
             if (level.next == level.entries.size()) {
                 m_levels.pop_back();
+                if (!m_levels.empty() && !m_walk.leave())
+                    m_levels.clear();
                 continue;
             }
             const platform::FolderEntry& entry = level.entries[level.next++];
@@ -264,7 +274,7 @@ private:
             item.folder = entry.info.kind == platform::EntryKind::Folder;
             item.size = entry.info.size;
             if (item.folder)
-                enter(item.path, item.name + "\\");
+                enter(item.path, item.name + "\\", entry.name);
             return true;
         }
         return false;
@@ -287,6 +297,7 @@ private:
     ZipArchiveWriter::Handle m_writer;
     ZipResult m_failure = ZipOk;
     std::vector<Level> m_levels;
+    platform::FolderTreeWalk m_walk;
 };
 
 // A counted archive of the retention table: its name and the upper 32 bits of its last-write

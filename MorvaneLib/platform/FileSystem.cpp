@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/FolderNames.h"
+#include "platform/FolderTree.h"
 #include "platform/Path.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <system_error>
@@ -71,14 +73,15 @@ FileInfo infoFrom(const struct stat& status, EntryKind kind)
     return info;
 }
 
-bool infoOf(const std::string& linuxPath, FileInfo& info)
+// What the entry named relative to an open folder (or to the working directory) is.
+bool infoAt(int folder, const char* name, FileInfo& info)
 {
     struct stat status;
-    if (::lstat(linuxPath.c_str(), &status) != 0)
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (S_ISLNK(status.st_mode)) {
         struct stat target;
-        if (::stat(linuxPath.c_str(), &target) == 0 && S_ISREG(target.st_mode))
+        if (::fstatat(folder, name, &target, 0) == 0 && S_ISREG(target.st_mode))
             info = infoFrom(target, EntryKind::LinkToRegularFile);
         else
             info = infoFrom(status, EntryKind::Other);
@@ -91,6 +94,11 @@ bool infoOf(const std::string& linuxPath, FileInfo& info)
     else
         info = infoFrom(status, EntryKind::Other);
     return true;
+}
+
+bool infoOf(const std::string& linuxPath, FileInfo& info)
+{
+    return infoAt(AT_FDCWD, linuxPath.c_str(), info);
 }
 
 // The platform refuses to write a file that is read-only for its owner, whoever asks.
@@ -170,14 +178,19 @@ bool openRegularForReading(const std::string& linuxPath, FileDescriptor& fd, str
     return true;
 }
 
-std::string temporaryNameIn(const std::string& folder)
+std::string temporaryName()
 {
     static std::atomic<unsigned> counter{0};
     static const unsigned seed = std::random_device{}();
     char name[64];
     std::snprintf(name, sizeof name, ".morvane-%d-%08x-%u.tmp", static_cast<int>(::getpid()), seed,
                   counter.fetch_add(1));
-    return (folder == "/" ? std::string("/") : folder + "/") + name;
+    return name;
+}
+
+std::string temporaryNameIn(const std::string& folder)
+{
+    return (folder == "/" ? std::string("/") : folder + "/") + temporaryName();
 }
 
 // Creates a fresh temporary file in the folder (permissions from the umask).
@@ -542,6 +555,330 @@ bool setFileAttributes(std::string_view path, std::uint32_t attributes)
     const mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~static_cast<mode_t>(0222))
                                                                  : (mode | S_IRUSR | S_IWUSR);
     return wanted == mode || ::chmod(linuxPath.c_str(), wanted) == 0;
+}
+
+// Folders of a walk further up than this many levels are closed until the walk climbs back.
+constexpr std::size_t OpenLevels = 16;
+
+struct FolderTreeWalk::Level {
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+namespace {
+
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// A real folder's descriptor and identity; false for anything else.
+bool openFolderAt(int parent, const char* name, int flags, int& fd, struct stat& status)
+{
+    FileDescriptor opened(::openat(parent, name, flags));
+    if (!opened.valid() || ::fstat(opened.get(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    fd = opened.release();
+    return true;
+}
+
+bool sameEntry(const struct stat& status, dev_t device, ino_t inode)
+{
+    return status.st_dev == device && status.st_ino == inode;
+}
+
+// The folder that holds the regular file a link leads to, following every link on the way,
+// with the file's name in it.
+bool folderOfLinkTarget(int folder, const std::string& name, FileDescriptor& holder, std::string& entry)
+{
+    holder.reset(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    entry = name;
+    for (int hop = 0; hop < 40 && holder.valid(); ++hop) {
+        struct stat status;
+        if (::fstatat(holder.get(), entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        if (!S_ISLNK(status.st_mode))
+            return S_ISREG(status.st_mode);
+        std::string text(PATH_MAX, '\0');
+        const ssize_t length = ::readlinkat(holder.get(), entry.c_str(), text.data(), text.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= text.size())
+            return false;
+        text.resize(static_cast<std::size_t>(length));
+        const auto slash = text.rfind('/');
+        entry = slash == std::string::npos ? text : text.substr(slash + 1);
+        if (slash != std::string::npos) {
+            const std::string folderText = slash == 0 ? "/" : text.substr(0, slash);
+            holder.reset(::openat(holder.get(), folderText.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        }
+    }
+    return false;
+}
+
+// Whether the folder is the one identified, or lies below it; climbs the descriptor to the top.
+bool liesWithin(FileDescriptor& folder, dev_t device, ino_t inode)
+{
+    struct stat status;
+    while (folder.valid() && ::fstat(folder.get(), &status) == 0) {
+        if (sameEntry(status, device, inode))
+            return true;
+        struct stat above;
+        FileDescriptor parent(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!parent.valid() || ::fstat(parent.get(), &above) != 0 || sameEntry(above, status.st_dev, status.st_ino))
+            return false;
+        folder.reset(parent.release());
+    }
+    return false;
+}
+
+} // namespace
+
+FolderTreeWalk::FolderTreeWalk() = default;
+
+FolderTreeWalk::~FolderTreeWalk()
+{
+    for (Level& level : m_levels) {
+        if (level.fd >= 0)
+            ::close(level.fd);
+    }
+}
+
+int FolderTreeWalk::current() const
+{
+    return m_levels.empty() ? -1 : m_levels.back().fd;
+}
+
+bool FolderTreeWalk::start(std::string_view windowsFolder, bool followLink)
+{
+    std::string linuxPath;
+    if (!m_levels.empty() || !translate(windowsFolder, linuxPath))
+        return false;
+    Level top;
+    struct stat status;
+    if (!openFolderAt(AT_FDCWD, linuxPath.c_str(), followLink ? FolderFlags & ~O_NOFOLLOW : FolderFlags, top.fd,
+                      status))
+        return false;
+    top.device = status.st_dev;
+    top.inode = status.st_ino;
+    m_levels.push_back(top);
+    return true;
+}
+
+bool FolderTreeWalk::list(std::vector<FolderEntry>& entries) const
+{
+    // A descriptor of its own, so that reading the folder leaves the walk's untouched.
+    const int fd = ::openat(current(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!folder) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || name.find('\\') != std::string_view::npos)
+            continue;
+        names.emplace_back(name);
+    }
+    const bool complete = errno == 0;
+    ::closedir(folder);
+    if (!complete)
+        return false;
+    std::sort(names.begin(), names.end(), comesBeforeInListing);
+    std::vector<FolderEntry> listed;
+    listed.reserve(names.size());
+    for (std::string& name : names) {
+        FolderEntry entry;
+        if (!infoAt(current(), name.c_str(), entry.info))
+            continue; // gone since the folder was read
+        entry.name = std::move(name);
+        listed.push_back(std::move(entry));
+    }
+    entries = std::move(listed);
+    return true;
+}
+
+bool FolderTreeWalk::enter(const std::string& name)
+{
+    Level below;
+    struct stat status;
+    if (m_levels.empty() || !openFolderAt(current(), name.c_str(), FolderFlags, below.fd, status))
+        return false;
+    below.device = status.st_dev;
+    below.inode = status.st_ino;
+    m_levels.push_back(below);
+    if (m_levels.size() > OpenLevels) {
+        Level& far = m_levels[m_levels.size() - 1 - OpenLevels];
+        if (far.fd >= 0)
+            ::close(far.fd);
+        far.fd = -1;
+    }
+    return true;
+}
+
+bool FolderTreeWalk::reopenParent()
+{
+    Level& parent = m_levels[m_levels.size() - 2];
+    if (parent.fd >= 0)
+        return true;
+    struct stat status;
+    int fd = -1;
+    if (!openFolderAt(current(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC, fd, status))
+        return false;
+    if (!sameEntry(status, parent.device, parent.inode)) {
+        ::close(fd);
+        return false;
+    }
+    parent.fd = fd;
+    return true;
+}
+
+bool FolderTreeWalk::leave()
+{
+    if (m_levels.size() < 2 || !reopenParent())
+        return false;
+    ::close(m_levels.back().fd);
+    m_levels.pop_back();
+    return true;
+}
+
+std::size_t FolderTreeWalk::depth() const
+{
+    return m_levels.empty() ? 0 : m_levels.size() - 1;
+}
+
+bool FolderTreeWalk::makeFolder(const std::string& name)
+{
+    struct stat status;
+    if (::mkdirat(current(), name.c_str(), 0777) != 0 && errno != EEXIST)
+        return false;
+    return ::fstatat(current(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool FolderTreeWalk::copyFileTo(const std::string& name, const FolderTreeWalk& target, const std::string& targetName,
+                                std::string& failure) const
+{
+    const auto fail = [&](std::string why) {
+        failure = std::move(why);
+        return false;
+    };
+    const auto systemError = [](const char* doing, int error) {
+        return std::string(doing) + ": " + std::generic_category().message(error);
+    };
+    struct stat sourceStatus;
+    if (::fstatat(current(), name.c_str(), &sourceStatus, 0) != 0)
+        return fail(systemError("reading", errno));
+    if (!S_ISREG(sourceStatus.st_mode))
+        return fail("it is not a regular file");
+    FileDescriptor input(::openat(current(), name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!input.valid() || ::fstat(input.get(), &sourceStatus) != 0)
+        return fail(systemError("reading", errno));
+    if (!S_ISREG(sourceStatus.st_mode))
+        return fail("it is not a regular file");
+    if (const int flags = ::fcntl(input.get(), F_GETFL); flags >= 0)
+        ::fcntl(input.get(), F_SETFL, flags & ~O_NONBLOCK);
+
+    const int folder = target.current();
+    struct stat targetStatus;
+    if (::fstatat(folder, targetName.c_str(), &targetStatus, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(targetStatus.st_mode)
+        && (!S_ISREG(targetStatus.st_mode) || (targetStatus.st_mode & S_IWUSR) == 0
+            || ::faccessat(folder, targetName.c_str(), W_OK, 0) != 0))
+        return fail("the copy would replace something that is not a writable file");
+
+    std::string temporary;
+    FileDescriptor output;
+    for (int attempt = 0; attempt < 100 && !output.valid(); ++attempt) {
+        temporary = temporaryName();
+        output.reset(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!output.valid() && errno != EEXIST)
+            return fail(systemError("writing the copy", errno));
+    }
+    if (!output.valid())
+        return fail(systemError("writing the copy", EEXIST));
+    int readError = 0;
+    int writeError = 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(input.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            readError = errno;
+        if (got <= 0)
+            break;
+        if (!writeAll(output.get(), std::string_view(buffer, static_cast<size_t>(got)))) {
+            writeError = errno != 0 ? errno : EIO;
+            break;
+        }
+    }
+    const struct timespec times[2] = {sourceStatus.st_atim, sourceStatus.st_mtim};
+    if (readError == 0 && writeError == 0
+        && (::fchmod(output.get(), sourceStatus.st_mode & 0777) != 0 || ::futimens(output.get(), times) != 0))
+        writeError = errno;
+    if (readError == 0 && writeError == 0 && !output.close())
+        writeError = errno != 0 ? errno : EIO;
+    if (readError == 0 && writeError == 0
+        && ::renameat(folder, temporary.c_str(), folder, targetName.c_str()) != 0)
+        writeError = errno;
+    if (readError == 0 && writeError == 0)
+        return true;
+    output.close();
+    ::unlinkat(folder, temporary.c_str(), 0);
+    return readError != 0 ? fail(systemError("reading", readError)) : fail(systemError("writing the copy", writeError));
+}
+
+bool FolderTreeWalk::linkIsSafeToFollow(const std::string& name) const
+{
+    struct stat linkStatus;
+    if (::fstatat(current(), name.c_str(), &linkStatus, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!S_ISLNK(linkStatus.st_mode))
+        return true;
+    struct stat targetStatus;
+    if (::fstatat(current(), name.c_str(), &targetStatus, 0) != 0)
+        return false;
+    if (linkStatus.st_uid == 0 || linkStatus.st_uid == targetStatus.st_uid)
+        return true;
+    FileDescriptor holder;
+    std::string entry;
+    return folderOfLinkTarget(current(), name, holder, entry)
+        && liesWithin(holder, m_levels.front().device, m_levels.front().inode);
+}
+
+bool FolderTreeWalk::makeWritable(const std::string& name) const
+{
+    struct stat status;
+    if (::fstatat(current(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (S_ISLNK(status.st_mode))
+        return true;
+    const mode_t mode = status.st_mode & 07777;
+    const mode_t wanted = mode | S_IRUSR | S_IWUSR;
+    return wanted == mode || ::fchmodat(current(), name.c_str(), wanted, 0) == 0;
+}
+
+bool FolderTreeWalk::makeCurrentWritable() const
+{
+    struct stat status;
+    if (::fstat(current(), &status) != 0)
+        return false;
+    const mode_t mode = status.st_mode & 07777;
+    const mode_t wanted = mode | S_IRUSR | S_IWUSR;
+    return wanted == mode || ::fchmod(current(), wanted) == 0;
+}
+
+bool FolderTreeWalk::deleteEntry(const std::string& name) const
+{
+    struct stat status;
+    if (::fstatat(current(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(status.st_mode))
+        return false;
+    if (!S_ISLNK(status.st_mode) && (status.st_mode & S_IWUSR) == 0)
+        return false;
+    return ::unlinkat(current(), name.c_str(), 0) == 0;
+}
+
+bool FolderTreeWalk::removeFolder(const std::string& name) const
+{
+    return ::unlinkat(current(), name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 } // namespace platform

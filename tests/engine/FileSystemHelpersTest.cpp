@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -23,6 +26,58 @@ std::string absoluteText(const testsupport::WorkingFolder& folder, const std::st
             c = '\\';
     }
     return text;
+}
+
+// A tree of nested folders "d" with a file "f.log" on each level that holds the level's number,
+// made and read relative to open folders: its paths are longer than the system's path limit.
+constexpr int DeepLevels = 2500;
+
+void makeDeepTree(const fs::path& top, int levels)
+{
+    fs::create_directories(top);
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < levels && fd >= 0; ++level) {
+        const std::string text = std::to_string(level);
+        const int file = ::openat(fd, "f.log", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::write(file, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(file);
+        ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+}
+
+// Calls the action in the folder of each level of the tree, with the level's number, until it
+// returns false; the number of levels visited.
+template <typename Action>
+int forEachLevel(const fs::path& top, Action action)
+{
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int level = 0;
+    while (fd >= 0 && action(fd, level)) {
+        ++level;
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return level;
+}
+
+std::string readAt(int folder, const char* name)
+{
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char buffer[64];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
 }
 
 mode_t modeOf(const fs::path& path)
@@ -175,6 +230,77 @@ TEST_F(CopyFolderTree, PipesAndLinksToFoldersAreNeitherOpenedNorWalked)
     EXPECT_FALSE(folder.exists("Dst/Sub/loop"));
     EXPECT_EQ(folder.read("Dst/current.log"), "app");
     EXPECT_FALSE(fs::is_symlink(folder.path() / "Dst/current.log"));
+}
+
+// A tree deeper than the system's path limit, with links on one level far down: to a folder
+// outside, to a folder up the tree, and to the level's own read-only file.
+class DeepFolderTree : public ::testing::Test {
+protected:
+    static constexpr int LinkLevel = DeepLevels - 100;
+
+    DeepFolderTree()
+    {
+        makeDeepTree(folder.path() / "Deep", DeepLevels);
+        folder.write("Outside/keep.txt", "keep");
+        forEachLevel(folder.path() / "Deep", [&](int fd, int level) {
+            if (level == LinkLevel) {
+                EXPECT_EQ(::symlinkat((folder.path() / "Outside").c_str(), fd, "outside"), 0);
+                EXPECT_EQ(::symlinkat("../../..", fd, "up"), 0);
+                EXPECT_EQ(::symlinkat("f.log", fd, "current.log"), 0);
+                EXPECT_EQ(::fchmodat(fd, "f.log", 0444, 0), 0);
+            }
+            return level < LinkLevel;
+        });
+    }
+
+    testsupport::WorkingFolder folder;
+};
+
+TEST_F(DeepFolderTree, CopyHoldsEveryLevelsFileAndNothingBehindALinkToAFolder)
+{
+    ASSERT_TRUE(copyFolderTree(".\\Deep", ".\\Copy", true));
+
+    const int levels = forEachLevel(folder.path() / "Copy", [&](int fd, int level) {
+        if (level == DeepLevels)
+            return false;
+        EXPECT_EQ(readAt(fd, "f.log"), std::to_string(level)) << "level " << level;
+        if (level == LinkLevel) {
+            struct stat status {};
+            EXPECT_NE(::fstatat(fd, "outside", &status, AT_SYMLINK_NOFOLLOW), 0);
+            EXPECT_NE(::fstatat(fd, "up", &status, AT_SYMLINK_NOFOLLOW), 0);
+            EXPECT_EQ(readAt(fd, "current.log"), std::to_string(level));
+        }
+        return !::testing::Test::HasFailure();
+    });
+    EXPECT_EQ(levels, DeepLevels);
+
+    EXPECT_TRUE(deleteFolderTree(".\\Copy"));
+    EXPECT_TRUE(deleteFolderTree(".\\Deep"));
+    EXPECT_FALSE(folder.exists("Copy"));
+    EXPECT_FALSE(folder.exists("Deep"));
+    EXPECT_EQ(folder.read("Outside/keep.txt"), "keep");
+}
+
+TEST_F(DeepFolderTree, IsWalkedWithFarFewerOpenFilesThanLevels)
+{
+    struct rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &previous), 0);
+    struct rlimit few = previous;
+    few.rlim_cur = std::min<rlim_t>(previous.rlim_cur, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    const bool copied = copyFolderTree(".\\Deep", ".\\Copy", true);
+    const std::uint64_t bytes = folderTreeBytes(".\\Copy");
+    const bool copyDeleted = deleteFolderTree(".\\Copy");
+    const bool sourceDeleted = deleteFolderTree(".\\Deep");
+    ::setrlimit(RLIMIT_NOFILE, &previous);
+
+    EXPECT_TRUE(copied);
+    EXPECT_TRUE(copyDeleted);
+    EXPECT_TRUE(sourceDeleted);
+    std::uint64_t expectedBytes = std::to_string(LinkLevel).size(); // current.log
+    for (int level = 0; level < DeepLevels; ++level)
+        expectedBytes += std::to_string(level).size();
+    EXPECT_EQ(bytes, expectedBytes);
 }
 
 TEST(CopyFile, OverwritesAnExistingTarget)
