@@ -1,6 +1,7 @@
 // Packing of a run's working folder: the archive beside it, read back by unzip, zipinfo and
 // Python's zipfile; the password and its marker; entries left out; archives that fail.
 #include "engine/CollectionEngine.h"
+#include "engine/FileSystemHelpers.h"
 
 #include "PackagingRun.h"
 #include "RunReports.h"
@@ -10,7 +11,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -284,6 +287,52 @@ TEST_F(ZipPackaging, EveryThreadCountPacksTheSameEntriesAndLogsTheSameLeftOut)
         EXPECT_EQ(ziptest::checkWith7z("Out/W.zip", "pw"), "");
         EXPECT_TRUE(logHasLine(log(), "File '.\\Out\\W\\pipe' left out of archive '.\\Out\\W.zip' (result 0x200)", true));
     }
+TEST_F(ZipPackaging, ATreeDeeperThanThePathLimitIsPackedToTheLongestNameTheArchiveHolds)
+{
+    // Nested folders "d" with a file "f.log" on each level, made relative to open folders.
+    constexpr int Levels = 2500;
+    std::filesystem::create_directories(folder.path() / "Out/W");
+    int fd = ::open((folder.path() / "Out/W").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < Levels && fd >= 0; ++level) {
+        const int file = ::openat(fd, "f.log", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::write(file, "x", 1), 1);
+        ::close(file);
+        ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    enginetest::writeSettings(folder, "Current_Morvane.ini", settingsWithPassword("0", nullptr), {});
+    engine.settingsPath = ".\\Morvane Package\\Current_Morvane.ini";
+    engine.workFolder = ".\\Out\\W";
+    engine.unattended = 1;
+
+    engine.packWorkFolder();
+
+    // Archive names hold up to 259 characters: "d/" repeated 129 times for a folder, 127 times
+    // before "f.log" for a file. "d" comes before "f.log", so each folder's contents come first.
+    const auto levels = [](int count, const std::string& separator) {
+        std::string text;
+        for (int level = 0; level < count; ++level)
+            text += "d" + separator;
+        return text;
+    };
+    Entries expected;
+    for (int level = 1; level <= 129; ++level)
+        expected.emplace_back(levels(level, "/"), "");
+    for (int level = 127; level >= 0; --level)
+        expected.emplace_back(levels(level, "/") + "f.log", "Out/W/" + levels(level, "/") + "f.log");
+    EXPECT_EQ(ziptest::checkWithPython("Out/W.zip", "", expected), "ok");
+    EXPECT_EQ(engine.zipResult, ZipOk);
+    const std::string text = log();
+    EXPECT_TRUE(logHasLine(text, "File '.\\Out\\W\\" + levels(Levels - 1, "\\") + "f.log' left out of archive "
+                                     "'.\\Out\\W.zip' (result 0x10000)",
+                           true));
+    EXPECT_EQ(text.find("could not be listed"), std::string::npos);
+    EXPECT_TRUE(deleteFolderTree(engine.workFolder));
 }
 
 // The run ends as a failure whose text is the ZIP ERROR message, the broken archive is never
