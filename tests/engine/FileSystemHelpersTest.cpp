@@ -233,33 +233,31 @@ TEST_F(CopyFolderTree, PipesAndLinksToFoldersAreNeitherOpenedNorWalked)
 }
 
 // A tree deeper than the system's path limit, with links on one level far down: to a folder
-// outside, to a folder up the tree, and to the level's own read-only file.
-class DeepFolderTree : public ::testing::Test {
-protected:
-    static constexpr int LinkLevel = DeepLevels - 100;
-
-    DeepFolderTree()
-    {
-        makeDeepTree(folder.path() / "Deep", DeepLevels);
-        folder.write("Outside/keep.txt", "keep");
-        forEachLevel(folder.path() / "Deep", [&](int fd, int level) {
-            if (level == LinkLevel) {
-                EXPECT_EQ(::symlinkat((folder.path() / "Outside").c_str(), fd, "outside"), 0);
-                EXPECT_EQ(::symlinkat("../../..", fd, "up"), 0);
-                EXPECT_EQ(::symlinkat("f.log", fd, "current.log"), 0);
-                EXPECT_EQ(::fchmodat(fd, "f.log", 0444, 0), 0);
-            }
-            return level < LinkLevel;
-        });
-    }
-
-    testsupport::WorkingFolder folder;
-};
-
-TEST_F(DeepFolderTree, CopyHoldsEveryLevelsFileAndNothingBehindALinkToAFolder)
+// outside, to a folder up the tree, and to the level's own read-only file. It is walked with far
+// fewer open files allowed than it has levels.
+TEST(DeepFolderTree, IsCopiedAndDeletedWholeWithFewOpenFilesAndNothingBehindALinkToAFolder)
 {
-    ASSERT_TRUE(copyFolderTree(".\\Deep", ".\\Copy", true));
+    constexpr int LinkLevel = DeepLevels - 100;
+    testsupport::WorkingFolder folder;
+    makeDeepTree(folder.path() / "Deep", DeepLevels);
+    folder.write("Outside/keep.txt", "keep");
+    forEachLevel(folder.path() / "Deep", [&](int fd, int level) {
+        if (level == LinkLevel) {
+            EXPECT_EQ(::symlinkat((folder.path() / "Outside").c_str(), fd, "outside"), 0);
+            EXPECT_EQ(::symlinkat("../../..", fd, "up"), 0);
+            EXPECT_EQ(::symlinkat("f.log", fd, "current.log"), 0);
+            EXPECT_EQ(::fchmodat(fd, "f.log", 0444, 0), 0);
+        }
+        return level < LinkLevel;
+    });
+    struct rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &previous), 0);
+    struct rlimit few = previous;
+    few.rlim_cur = std::min<rlim_t>(previous.rlim_cur, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
 
+    const bool copied = copyFolderTree(".\\Deep", ".\\Copy", true);
+    const std::uint64_t bytes = folderTreeBytes(".\\Copy");
     const int levels = forEachLevel(folder.path() / "Copy", [&](int fd, int level) {
         if (level == DeepLevels)
             return false;
@@ -272,35 +270,21 @@ TEST_F(DeepFolderTree, CopyHoldsEveryLevelsFileAndNothingBehindALinkToAFolder)
         }
         return !::testing::Test::HasFailure();
     });
-    EXPECT_EQ(levels, DeepLevels);
-
-    EXPECT_TRUE(deleteFolderTree(".\\Copy"));
-    EXPECT_TRUE(deleteFolderTree(".\\Deep"));
-    EXPECT_FALSE(folder.exists("Copy"));
-    EXPECT_FALSE(folder.exists("Deep"));
-    EXPECT_EQ(folder.read("Outside/keep.txt"), "keep");
-}
-
-TEST_F(DeepFolderTree, IsWalkedWithFarFewerOpenFilesThanLevels)
-{
-    struct rlimit previous {};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &previous), 0);
-    struct rlimit few = previous;
-    few.rlim_cur = std::min<rlim_t>(previous.rlim_cur, 256);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
-    const bool copied = copyFolderTree(".\\Deep", ".\\Copy", true);
-    const std::uint64_t bytes = folderTreeBytes(".\\Copy");
     const bool copyDeleted = deleteFolderTree(".\\Copy");
     const bool sourceDeleted = deleteFolderTree(".\\Deep");
     ::setrlimit(RLIMIT_NOFILE, &previous);
 
     EXPECT_TRUE(copied);
-    EXPECT_TRUE(copyDeleted);
-    EXPECT_TRUE(sourceDeleted);
+    EXPECT_EQ(levels, DeepLevels);
     std::uint64_t expectedBytes = std::to_string(LinkLevel).size(); // current.log
     for (int level = 0; level < DeepLevels; ++level)
         expectedBytes += std::to_string(level).size();
     EXPECT_EQ(bytes, expectedBytes);
+    EXPECT_TRUE(copyDeleted);
+    EXPECT_TRUE(sourceDeleted);
+    EXPECT_FALSE(folder.exists("Copy"));
+    EXPECT_FALSE(folder.exists("Deep"));
+    EXPECT_EQ(folder.read("Outside/keep.txt"), "keep");
 }
 
 TEST(CopyFile, OverwritesAnExistingTarget)
