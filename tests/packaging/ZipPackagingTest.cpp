@@ -287,6 +287,8 @@ TEST_F(ZipPackaging, EveryThreadCountPacksTheSameEntriesAndLogsTheSameLeftOut)
         EXPECT_EQ(ziptest::checkWith7z("Out/W.zip", "pw"), "");
         EXPECT_TRUE(logHasLine(log(), "File '.\\Out\\W\\pipe' left out of archive '.\\Out\\W.zip' (result 0x200)", true));
     }
+}
+
 TEST_F(ZipPackaging, ATreeDeeperThanThePathLimitIsPackedToTheLongestNameTheArchiveHolds)
 {
     // Nested folders "d" with a file "f.log" on each level, made relative to open folders.
