@@ -1,7 +1,6 @@
 // Packing of a run's working folder: the archive beside it, read back by unzip, zipinfo and
 // Python's zipfile; the password and its marker; entries left out; archives that fail.
 #include "engine/CollectionEngine.h"
-#include "engine/FileSystemHelpers.h"
 
 #include "PackagingRun.h"
 #include "RunReports.h"
@@ -16,6 +15,9 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+// The helpers' header would clash with the test helpers' names; only the deletion is needed.
+bool deleteFolderTree(const std::string& path);
 
 using namespace packagingtest;
 using enginetest::Completed;
@@ -334,7 +336,7 @@ TEST_F(ZipPackaging, ATreeDeeperThanThePathLimitIsPackedToTheLongestNameTheArchi
                                      "'.\\Out\\W.zip' (result 0x10000)",
                            true));
     EXPECT_EQ(text.find("could not be listed"), std::string::npos);
-    EXPECT_TRUE(deleteFolderTree(engine.workFolder));
+    EXPECT_TRUE(::deleteFolderTree(engine.workFolder));
 }
 
 // The run ends as a failure whose text is the ZIP ERROR message, the broken archive is never
