@@ -195,6 +195,22 @@ bool FtpSession::refuseUnsafe(const std::string& what, const std::string& name)
     return true;
 }
 
+std::optional<FtpOutcome> FtpSession::refuseOperand(const std::string& what, const std::string& name)
+{
+    m_errorText.clear();
+    if (!m_handle) {
+        m_errorText = "Not connected to an FTP server";
+        return FtpOutcome::Failed;
+    }
+    if (refuseUnsafe(what, name))
+        return FtpOutcome::Failed;
+    if (name.empty()) {
+        m_errorText = "No " + what + " given";
+        return FtpOutcome::Refused;
+    }
+    return std::nullopt;
+}
+
 bool FtpSession::tlsAvailable()
 {
     initialiseCurlOnce();
@@ -319,17 +335,8 @@ FtpOutcome FtpSession::perform(const std::string& fileName, bool retryConnection
 
 FtpOutcome FtpSession::changeFolder(const std::string& name)
 {
-    m_errorText.clear();
-    if (!m_handle) {
-        m_errorText = "Not connected to an FTP server";
-        return FtpOutcome::Failed;
-    }
-    if (refuseUnsafe("FTP folder name", name))
-        return FtpOutcome::Failed;
-    if (name.empty()) {
-        m_errorText = "No FTP folder name given";
-        return FtpOutcome::Refused;
-    }
+    if (const std::optional<FtpOutcome> refusal = refuseOperand("FTP folder name", name))
+        return *refusal;
     m_folders.push_back(name);
     const FtpOutcome outcome = perform("", true);
     if (outcome != FtpOutcome::Done)
@@ -340,17 +347,8 @@ FtpOutcome FtpSession::changeFolder(const std::string& name)
 FtpOutcome FtpSession::upload(const std::string& localPath, const std::string& remoteName,
                               std::int64_t& uploadedBytes)
 {
-    m_errorText.clear();
-    if (!m_handle) {
-        m_errorText = "Not connected to an FTP server";
-        return FtpOutcome::Failed;
-    }
-    if (refuseUnsafe("FTP file name", remoteName))
-        return FtpOutcome::Failed;
-    if (remoteName.empty()) {
-        m_errorText = "No FTP file name given";
-        return FtpOutcome::Refused;
-    }
+    if (const std::optional<FtpOutcome> refusal = refuseOperand("FTP file name", remoteName))
+        return *refusal;
     std::FILE* file = std::fopen(localPath.c_str(), "rb");
     if (!file) {
         m_errorText = "Cannot open " + localPath + ": " + std::generic_category().message(errno);
@@ -390,17 +388,8 @@ FtpOutcome FtpSession::upload(const std::string& localPath, const std::string& r
 
 FtpOutcome FtpSession::remoteSize(const std::string& remoteName, std::int64_t& size)
 {
-    m_errorText.clear();
-    if (!m_handle) {
-        m_errorText = "Not connected to an FTP server";
-        return FtpOutcome::Failed;
-    }
-    if (refuseUnsafe("FTP file name", remoteName))
-        return FtpOutcome::Failed;
-    if (remoteName.empty()) {
-        m_errorText = "No FTP file name given";
-        return FtpOutcome::Refused;
-    }
+    if (const std::optional<FtpOutcome> refusal = refuseOperand("FTP file name", remoteName))
+        return *refusal;
     // libcurl asks for the size of a file URL while it transfers nothing, and takes a SIZE the
     // server does not implement as no size at all.
     FtpOutcome outcome = perform(remoteName, false);
@@ -420,17 +409,8 @@ FtpOutcome FtpSession::remoteSize(const std::string& remoteName, std::int64_t& s
 
 FtpOutcome FtpSession::deleteFile(const std::string& remoteName)
 {
-    m_errorText.clear();
-    if (!m_handle) {
-        m_errorText = "Not connected to an FTP server";
-        return FtpOutcome::Failed;
-    }
-    if (refuseUnsafe("FTP file name", remoteName))
-        return FtpOutcome::Failed;
-    if (remoteName.empty()) {
-        m_errorText = "No FTP file name given";
-        return FtpOutcome::Refused;
-    }
+    if (const std::optional<FtpOutcome> refusal = refuseOperand("FTP file name", remoteName))
+        return *refusal;
     // The command follows the folder changes of the session's current folder.
     const std::string command = "DELE " + remoteName;
     curl_slist* commands = curl_slist_append(nullptr, command.c_str());

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ private:
 
     FtpOutcome perform(const std::string& fileName, bool retryConnection);
     bool refuseUnsafe(const std::string& what, const std::string& name);
+    // Why an operation on the named folder or file cannot start (no connection, a control
+    // character, no name), or nothing when it can.
+    std::optional<FtpOutcome> refuseOperand(const std::string& what, const std::string& name);
 
     FtpTimeouts m_timeouts;
     std::unique_ptr<Handle> m_handle;
