@@ -9,6 +9,7 @@
 #include "platform/Pause.h"
 #include "platform/Profile.h"
 #include "store/PackageStore.h"
+#include "store/StoreFormat.h"
 
 #include <chrono>
 #include <cstdio>
@@ -49,11 +50,6 @@ private:
     platform::FileLock m_betweenProcesses;
 };
 
-std::string slotKey(int slot, const char* name)
-{
-    return std::to_string(slot) + ")" + name;
-}
-
 // At most room - 1 bytes of the value, never ending inside a UTF-8 character, as the profile
 // functions read it.
 std::string cut(std::string value, std::size_t room)
@@ -82,7 +78,7 @@ public:
 
     std::string value(int slot, const char* name, std::size_t room) const
     {
-        const auto found = m_values.find(lowerCase(slotKey(slot, name)));
+        const auto found = m_values.find(lowerCase(store::numberedKey(slot, name)));
         return found == m_values.end() ? std::string() : cut(found->second, room);
     }
 
@@ -172,12 +168,12 @@ bool writeEntry(int slot, const StatusRecord& record, const StatusOutcome& outco
     std::string text;
     if (platform::pathExists(StatusFilePath) && !platform::readFile(StatusFilePath, text))
         return false;
-    text = platform::withProfileValue(text, StatusSection, slotKey(slot, "ID"), record.ID);
-    text = platform::withProfileValue(text, StatusSection, slotKey(slot, "STATUS"), record.STATUS);
-    text = platform::withProfileValue(text, StatusSection, slotKey(slot, "DESCRIPTION"), record.DESCRIPTION);
-    text = platform::withProfileValue(text, StatusSection, slotKey(slot, "ARCHIVE"), outcome.ARCHIVE);
-    text = platform::withProfileValue(text, StatusSection, slotKey(slot, "FTP"), outcome.FTP);
-    text = platform::withProfileValue(text, StatusSection, slotKey(slot, "SKIPPED"), outcome.SKIPPED);
+    text = platform::withProfileValue(text, StatusSection, store::numberedKey(slot, "ID"), record.ID);
+    text = platform::withProfileValue(text, StatusSection, store::numberedKey(slot, "STATUS"), record.STATUS);
+    text = platform::withProfileValue(text, StatusSection, store::numberedKey(slot, "DESCRIPTION"), record.DESCRIPTION);
+    text = platform::withProfileValue(text, StatusSection, store::numberedKey(slot, "ARCHIVE"), outcome.ARCHIVE);
+    text = platform::withProfileValue(text, StatusSection, store::numberedKey(slot, "FTP"), outcome.FTP);
+    text = platform::withProfileValue(text, StatusSection, store::numberedKey(slot, "SKIPPED"), outcome.SKIPPED);
     if (platform::replaceFile(StatusFilePath, text))
         return true;
     if (!platform::rewriteInPlace(StatusFilePath, text))

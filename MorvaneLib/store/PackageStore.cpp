@@ -1,15 +1,17 @@
 #include "store/PackageStore.h"
 
+#include "store/StoreFormat.h"
+
 #include "platform/FileSystem.h"
 #include "platform/Profile.h"
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace {
 
-constexpr const char* DefaultSettingsName = "Morvane.ini";
-constexpr const char* CurrentSettingsName = "Current_Morvane.ini";
+using store::numberedKey;
 
 std::string lowered(std::string text)
 {
@@ -42,11 +44,6 @@ std::string storePath(const std::string& name)
     return std::string(PackageStore::StoreFolder) + name;
 }
 
-std::string numberedKey(int number, const char* name)
-{
-    return std::to_string(number) + ")" + name;
-}
-
 std::string readValue(const char* section, const std::string& key, const std::string& file, std::size_t size)
 {
     std::string value;
@@ -74,23 +71,28 @@ bool isIniNamed(const std::string& name, const std::string& lowerPrefix)
     return startsWith(lower, lowerPrefix) && endsWith(lower, ".ini");
 }
 
+const std::string currentPackagePrefix = lowered(store::CurrentPackagePrefix);
+const std::string defaultPackagePrefix = lowered(store::DefaultPackagePrefix);
+const std::string currentCopyPrefix = lowered(store::CurrentCopyPrefix);
+
 bool isCurrentPackageFile(const std::string& name)
 {
-    return isIniNamed(name, "current_package_");
+    return isIniNamed(name, currentPackagePrefix);
 }
 
-// The names of the current packages in listing order. A name that could not be told apart in
-// a star list (or that no package could have) is no package.
-bool currentPackageNames(const PackageStore& store, std::vector<std::string>& packages)
+// The names of the packages whose files carry the prefix, in listing order. A name that could
+// not be told apart in a star list (or that no package could have) is no package.
+bool packageNames(const PackageStore& store, const std::string& lowerPrefix, std::vector<std::string>& packages)
 {
     std::vector<std::string> names;
     if (!storeFiles(names))
         return false;
     packages.clear();
+    const std::size_t extension = std::string_view(store::StoreFileExtension).size();
     for (const std::string& name : names) {
-        if (!isCurrentPackageFile(name))
+        if (!isIniNamed(name, lowerPrefix))
             continue;
-        const std::string package = name.substr(16, name.size() - 16 - 4);
+        const std::string package = name.substr(lowerPrefix.size(), name.size() - lowerPrefix.size() - extension);
         std::string offending;
         if (store.CheckNameCharacters(package, true, offending))
             packages.push_back(package);
@@ -98,61 +100,97 @@ bool currentPackageNames(const PackageStore& store, std::vector<std::string>& pa
     return true;
 }
 
+// The current settings text cut off at its selection, as ClearSelection leaves it.
+std::string withoutSelection(const std::string& file)
+{
+    std::string text;
+    if (platform::readFile(file, text)) {
+        const auto section = text.find(store::sectionHeader(store::SelectionSection));
+        if (section != std::string::npos)
+            text.resize(section);
+    }
+    return trimmed(text) + "\r\n\r\n";
+}
+
+// Where the star list holds the name as one of its entries, or npos. A name that only ends
+// another entry ("ab" in "cab*") is not there.
+std::size_t selectionEntry(const std::string& starList, const std::string& name)
+{
+    const std::string entry = name + "*";
+    for (std::size_t at = starList.find(entry); at != std::string::npos; at = starList.find(entry, at + 1)) {
+        if (at == 0 || starList[at - 1] == '*')
+            return at;
+    }
+    return std::string::npos;
+}
+
+std::string withSelectionEntries(std::string text, const std::vector<std::string>& names, int first)
+{
+    for (const std::string& name : names)
+        text = platform::withProfileValue(text, store::SelectionSection, numberedKey(first++, store::SelectionNameKey), name);
+    return text;
+}
+
 } // namespace
 
 std::string PackageStore::CurrentSettingsPath(std::string& path) const
 {
-    path = storePath(CurrentSettingsName);
+    path = storePath(store::CurrentSettingsName);
     return path;
 }
 
 std::string PackageStore::CurrentSettingsPath() const
 {
-    return storePath(CurrentSettingsName);
+    return storePath(store::CurrentSettingsName);
+}
+
+std::string PackageStore::DefaultSettingsPath() const
+{
+    return storePath(store::DefaultSettingsName);
 }
 
 std::string PackageStore::DefaultPackagePath(const std::string& name) const
 {
-    return storePath("package_" + name + ".ini");
+    return storePath(store::DefaultPackagePrefix + name + store::StoreFileExtension);
 }
 
 std::string PackageStore::CurrentPackagePath(const std::string& name) const
 {
-    return storePath("Current_Package_" + name + ".ini");
+    return storePath(store::CurrentPackagePrefix + name + store::StoreFileExtension);
 }
 
 bool PackageStore::ReadSetting(const std::string& file, const std::string& key, std::string& value) const
 {
     value.clear();
-    value = readValue("CONFIGURATION", key, file, 4000);
+    value = readValue(store::ConfigurationSection, key, file, 4000);
     return !value.empty();
 }
 
 bool PackageStore::ReadFileRule(int number, const std::string& file, std::string& text) const
 {
-    const std::string filenum = readValue("FILES", numberedKey(number, "Filenum"), file, 4);
+    const std::string filenum = readValue(store::FilesSection, numberedKey(number, store::FilenumKey), file, 4);
     if (filenum.empty())
         return false;
-    const std::string recursive = readValue("FILES", numberedKey(number, "Recursive"), file, 2);
-    const std::string directory = readValue("FILES", numberedKey(number, "Directory"), file, 2000);
-    const std::string format = readValue("FILES", numberedKey(number, "FileFormat"), file, 60);
+    const std::string recursive = readValue(store::FilesSection, numberedKey(number, store::RecursiveKey), file, 2);
+    const std::string directory = readValue(store::FilesSection, numberedKey(number, store::DirectoryKey), file, 2000);
+    const std::string format = readValue(store::FilesSection, numberedKey(number, store::FileFormatKey), file, 60);
     text = filenum + "," + recursive + "," + directory + "," + format;
     return true;
 }
 
 bool PackageStore::ReadFileRuleLocation(int number, const std::string& file, std::string& text) const
 {
-    if (readValue("FILES", numberedKey(number, "Filenum"), file, 4).empty())
+    if (readValue(store::FilesSection, numberedKey(number, store::FilenumKey), file, 4).empty())
         return false;
-    const std::string directory = readValue("FILES", numberedKey(number, "Directory"), file, 2000);
-    const std::string format = readValue("FILES", numberedKey(number, "FileFormat"), file, 60);
+    const std::string directory = readValue(store::FilesSection, numberedKey(number, store::DirectoryKey), file, 2000);
+    const std::string format = readValue(store::FilesSection, numberedKey(number, store::FileFormatKey), file, 60);
     text = directory + "," + format;
     return true;
 }
 
 bool PackageStore::ReadRegistryRule(int number, const std::string& file, std::string& keyPath) const
 {
-    std::string value = readValue("REGISTRY", numberedKey(number, "HKEY"), file, 1000);
+    std::string value = readValue(store::RegistrySection, numberedKey(number, store::KeyPathKey), file, 1000);
     if (value.empty())
         return false;
     keyPath = std::move(value);
@@ -161,7 +199,7 @@ bool PackageStore::ReadRegistryRule(int number, const std::string& file, std::st
 
 bool PackageStore::ReadSelectionEntry(int number, const std::string& file, std::string& name) const
 {
-    const std::string value = readValue("SELECT PACKAGE", numberedKey(number, "Name"), file, 120);
+    const std::string value = readValue(store::SelectionSection, numberedKey(number, store::SelectionNameKey), file, 120);
     if (value.empty())
         return false;
     name = value + "*";
@@ -185,7 +223,7 @@ bool PackageStore::ReadSelection(const std::string& file, std::string& list, int
 int PackageStore::ListCurrentPackages(std::string& list) const
 {
     std::vector<std::string> packages;
-    if (!currentPackageNames(*this, packages) || packages.empty())
+    if (!packageNames(*this, currentPackagePrefix, packages) || packages.empty())
         return 0;
     std::string joined;
     for (const std::string& package : packages)
@@ -197,7 +235,7 @@ int PackageStore::ListCurrentPackages(std::string& list) const
 int PackageStore::ListCurrentPackageNames(std::string& list) const
 {
     std::vector<std::string> packages;
-    if (!currentPackageNames(*this, packages))
+    if (!packageNames(*this, currentPackagePrefix, packages))
         return 0;
     std::string joined;
     for (const std::string& package : packages)
@@ -208,7 +246,12 @@ int PackageStore::ListCurrentPackageNames(std::string& list) const
 
 bool PackageStore::ListCurrentPackageNames(std::vector<std::string>& names) const
 {
-    return currentPackageNames(*this, names);
+    return packageNames(*this, currentPackagePrefix, names);
+}
+
+bool PackageStore::ListDefaultPackageNames(std::vector<std::string>& names) const
+{
+    return packageNames(*this, defaultPackagePrefix, names);
 }
 
 void PackageStore::PrepareCurrentCopies() const
@@ -218,36 +261,37 @@ void PackageStore::PrepareCurrentCopies() const
         return;
     if (platform::pathExists(CurrentSettingsPath())) {
         for (const std::string& name : names) {
-            if (isIniNamed(name, "current_"))
+            if (isIniNamed(name, currentCopyPrefix))
                 platform::setFileAttributes(storePath(name), FILE_ATTRIBUTE_NORMAL);
         }
         return;
     }
-    if (platform::copyFile(storePath(DefaultSettingsName), CurrentSettingsPath()))
+    if (platform::copyFile(DefaultSettingsPath(), CurrentSettingsPath()))
         platform::setFileAttributes(CurrentSettingsPath(), FILE_ATTRIBUTE_NORMAL);
     for (const std::string& name : names) {
-        if (!isIniNamed(name, "package_"))
+        if (!isIniNamed(name, defaultPackagePrefix))
             continue;
-        const std::string copy = storePath("Current_" + name);
+        const std::string copy = storePath(store::CurrentCopyPrefix + name);
         if (platform::copyFile(storePath(name), copy))
             platform::setFileAttributes(copy, FILE_ATTRIBUTE_NORMAL);
     }
 }
 
-void PackageStore::RestoreAllDefaults() const
+bool PackageStore::RestoreAllDefaults() const
 {
     std::vector<std::string> names;
     if (!storeFiles(names))
-        return;
+        return false;
+    bool done = true;
     for (const std::string& name : names) {
         if (isCurrentPackageFile(name))
-            platform::deleteFile(storePath(name));
+            done = platform::deleteFile(storePath(name)) && done;
     }
     for (const std::string& name : names) {
-        if (isIniNamed(name, "package_"))
-            platform::copyFile(storePath(name), storePath("Current_" + name));
+        if (isIniNamed(name, defaultPackagePrefix))
+            done = platform::copyFile(storePath(name), storePath(store::CurrentCopyPrefix + name)) && done;
     }
-    platform::copyFile(storePath(DefaultSettingsName), CurrentSettingsPath());
+    return platform::copyFile(DefaultSettingsPath(), CurrentSettingsPath()) && done;
 }
 
 void PackageStore::SplitAtMarker(const std::string& file, const std::string& marker, std::string& before,
@@ -265,59 +309,110 @@ void PackageStore::SplitAtMarker(const std::string& file, const std::string& mar
     after = text.substr(found);
 }
 
-void PackageStore::RestorePackageSection(const std::string& name, int which) const
+bool PackageStore::RestorePackageSection(const std::string& name, int which) const
 {
     if (name.empty() || (which != 0 && which != 1))
-        return;
+        return false;
+    const std::string marker = store::sectionHeader(store::RegistrySection);
     std::string currentFiles, currentRegistry, defaultFiles, defaultRegistry;
-    SplitAtMarker(CurrentPackagePath(name), "[REGISTRY]", currentFiles, currentRegistry);
-    SplitAtMarker(DefaultPackagePath(name), "[REGISTRY]", defaultFiles, defaultRegistry);
+    SplitAtMarker(CurrentPackagePath(name), marker, currentFiles, currentRegistry);
+    SplitAtMarker(DefaultPackagePath(name), marker, defaultFiles, defaultRegistry);
     const std::string content = which == 0 ? trimmed(defaultFiles) + "\n" + trimmed(currentRegistry)
                                            : trimmed(currentFiles) + "\n" + trimmed(defaultRegistry);
-    platform::replaceFile(CurrentPackagePath(name), content);
+    return platform::replaceFile(CurrentPackagePath(name), content);
 }
 
-void PackageStore::DeleteCurrentPackage(const std::string& name) const
+bool PackageStore::RestoreDefaultPackage(const std::string& name) const
 {
-    platform::deleteFile(CurrentPackagePath(name));
+    return platform::copyFile(DefaultPackagePath(name),
+                              storePath(store::RestoredPackagePrefix + name + store::StoreFileExtension));
 }
 
-void PackageStore::ClearSelection() const
+bool PackageStore::CreateCurrentPackage(const std::string& name) const
+{
+    return platform::replaceFile(CurrentPackagePath(name), {});
+}
+
+bool PackageStore::WritePackage(const Package& package) const
+{
+    // Section FILES comes as the profile writer makes it after the four empty lines.
+    std::string text = "\r\n\r\n\r\n\r\n";
+    int number = 0;
+    for (const FileRule& rule : package.FileRules) {
+        text = platform::withProfileValue(text, store::FilesSection, numberedKey(number, store::FilenumKey), rule.Filenum);
+        text = platform::withProfileValue(text, store::FilesSection, numberedKey(number, store::DirectoryKey), rule.Directory);
+        text = platform::withProfileValue(text, store::FilesSection, numberedKey(number, store::FileFormatKey),
+                                          rule.FileFormat);
+        text = platform::withProfileValue(text, store::FilesSection, numberedKey(number, store::RecursiveKey),
+                                          rule.Recursive);
+        ++number;
+    }
+    text += "\r\n\r\n\r\n" + store::sectionHeader(store::RegistrySection) + "\r\n";
+    number = 0;
+    for (const RegistryRule& rule : package.RegistryRules)
+        text = platform::withProfileValue(text, store::RegistrySection, numberedKey(number++, store::KeyPathKey), rule.KeyPath);
+    return platform::replaceFile(CurrentPackagePath(package.Name), text);
+}
+
+bool PackageStore::DeleteCurrentPackage(const std::string& name) const
+{
+    const std::string file = CurrentPackagePath(name);
+    return platform::deleteFile(file) || !platform::pathExists(file);
+}
+
+bool PackageStore::WriteSetting(const std::string& file, const std::string& key, const std::string& value) const
+{
+    return platform::writeProfileString(store::ConfigurationSection, key, value, file);
+}
+
+bool PackageStore::ClearSelection() const
+{
+    return WriteSelection({});
+}
+
+bool PackageStore::WriteSelection(const std::vector<std::string>& names) const
 {
     const std::string file = CurrentSettingsPath();
-    std::string text;
-    if (platform::readFile(file, text)) {
-        const auto section = text.find("[SELECT PACKAGE]");
-        if (section != std::string::npos)
-            text.resize(section);
-    }
-    platform::replaceFile(file, trimmed(text) + "\r\n\r\n");
+    return platform::replaceFile(file, withSelectionEntries(withoutSelection(file), names, 0));
 }
 
-void PackageStore::RemoveFromSelection(const std::string& name) const
+bool PackageStore::AppendToSelection(const std::vector<std::string>& names) const
+{
+    if (names.empty())
+        return true;
+    const std::string file = CurrentSettingsPath();
+    std::string text;
+    if (platform::pathExists(file) && !platform::readFile(file, text))
+        return false;
+    std::string list;
+    int count = 0;
+    ReadSelection(file, list, count);
+    return platform::replaceFile(file, withSelectionEntries(text, names, count));
+}
+
+bool PackageStore::RemoveFromSelection(const std::string& name) const
 {
     const std::string file = CurrentSettingsPath();
     // Clearing would create the file, and a settings file without settings makes the next run
     // ask for a machine ID instead of restoring the defaults.
     if (!platform::pathExists(file))
-        return;
+        return true;
     std::string list;
     int count = 0;
     ReadSelection(file, list, count);
-    ClearSelection();
 
-    const std::string entry = name + "*";
-    for (size_t at = list.find(entry); at != std::string::npos; at = list.find(entry, at + 1)) {
-        if (at == 0 || list[at - 1] == '*') {
-            list.erase(at, entry.size());
-            break;
-        }
-    }
-    if (list.empty())
-        return;
+    if (const std::size_t at = selectionEntry(list, name); at != std::string::npos)
+        list.erase(at, name.size() + 1);
+    std::vector<std::string> remaining;
     std::string field;
     for (int i = 0; i < count; ++i) {
         if (!GetField(list, i, '*', field).empty())
-            platform::writeProfileString("SELECT PACKAGE", numberedKey(i, "Name"), field, file);
+            remaining.push_back(field);
     }
+    return WriteSelection(remaining);
+}
+
+bool PackageStore::SelectionHolds(const std::string& starList, const std::string& name) const
+{
+    return selectionEntry(starList, name) != std::string::npos;
 }

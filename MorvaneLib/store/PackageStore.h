@@ -3,9 +3,11 @@
 //
 // A PackageStore holds nothing between calls: every operation opens, reads or writes and closes
 // the files as they are at that moment, so any number of objects see the same store. Paths are
-// Windows path texts relative to the working directory. No operation throws or shows anything
-// on its own; file-system failures are ignored and the operation goes on, unless a result says
-// otherwise. Readers leave their outputs untouched when they return false, unless stated.
+// Windows path texts relative to the working directory. Every write of a store file goes through
+// these operations, in the names of StoreFormat.h. No operation throws or shows anything on its
+// own; file-system failures are ignored and the operation goes on, and a writer's result says
+// whether its writes all succeeded. Readers leave their outputs untouched when they return
+// false, unless stated.
 //
 // Store file names are matched without regard to letter case: "Current_Package_x.ini",
 // "Current_package_x.ini" and "current_package_x.ini" name one file, and a rewrite replaces the
@@ -65,6 +67,7 @@ public:
     // Paths (text only). CurrentSettingsPath also stores its result into path.
     std::string CurrentSettingsPath(std::string& path) const;
     std::string CurrentSettingsPath() const;
+    std::string DefaultSettingsPath() const;
     std::string DefaultPackagePath(const std::string& name) const;
     std::string CurrentPackagePath(const std::string& name) const;
 
@@ -93,25 +96,49 @@ public:
     // commas included, which the joined lists cannot carry); false when the folder cannot be
     // listed.
     bool ListCurrentPackageNames(std::vector<std::string>& names) const;
+    // The names of the default packages in the same way.
+    bool ListDefaultPackageNames(std::vector<std::string>& names) const;
 
-    // Writers and copiers.
+    // Writers and copiers. Each returns whether every write it made succeeded; it goes on past a
+    // failed one where it says so, and a failed rewrite leaves that file as it was.
 
     // With a current settings file: makes every current file writable. Without one: copies the
     // default settings and every default package to their current copies.
     void PrepareCurrentCopies() const;
-    // Deletes every current package, then copies every default package and the default settings.
-    void RestoreAllDefaults() const;
+    // Deletes every current package, then copies every default package and the default settings;
+    // goes on past a failure.
+    bool RestoreAllDefaults() const;
     // Rewrites the current package with the default's FILES half (which 0) or REGISTRY half (1).
-    void RestorePackageSection(const std::string& name, int which) const;
+    // An empty name or another which writes nothing and fails.
+    bool RestorePackageSection(const std::string& name, int which) const;
+    // Copies the default package over its current copy, under the spelling "current_package_"
+    // when there is none yet.
+    bool RestoreDefaultPackage(const std::string& name) const;
     // Splits a file at the first occurrence of marker: before it, and from it to the end.
     void SplitAtMarker(const std::string& file, const std::string& marker, std::string& before,
                        std::string& after) const;
-    void DeleteCurrentPackage(const std::string& name) const;
+    // Creates the current package as an empty file (an existing one is emptied).
+    bool CreateCurrentPackage(const std::string& name) const;
+    // Rewrites the current copy of the package in one go: four empty lines, section FILES with
+    // the four keys of each rule in list order, three empty lines, "[REGISTRY]" and its keys.
+    bool WritePackage(const Package& package) const;
+    // A missing file is no failure.
+    bool DeleteCurrentPackage(const std::string& name) const;
+    // Sets a CONFIGURATION key of a settings file.
+    bool WriteSetting(const std::string& file, const std::string& key, const std::string& value) const;
     // Cuts the current settings file off at "[SELECT PACKAGE]".
-    void ClearSelection() const;
+    bool ClearSelection() const;
+    // ClearSelection, then the names as the selection numbered from 0, in one rewrite.
+    bool WriteSelection(const std::vector<std::string>& names) const;
+    // Appends the names to the selection of the current settings file under the numbers that
+    // follow its last entry, in one rewrite; no names write nothing.
+    bool AppendToSelection(const std::vector<std::string>& names) const;
     // Rewrites the selection without the name, renumbered from 0. Without a current settings
     // file there is no selection, and nothing is written.
-    void RemoveFromSelection(const std::string& name) const;
+    bool RemoveFromSelection(const std::string& name) const;
+    // Whether the star list holds the name as one of its entries; a name that only ends another
+    // entry ("ab" in "cab*") is not held.
+    bool SelectionHolds(const std::string& starList, const std::string& name) const;
 
     // Shared utilities.
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -437,4 +438,169 @@ TEST_F(PackageStoreTest, RewritesNeverLeaveAStoreFileDamaged)
     }
     EXPECT_EQ(read("Current_Morvane.ini"), settings);
     EXPECT_EQ(storeNames(), (std::vector<std::string>{"Current_Morvane.ini", "package_Lab.ini"}));
+}
+
+TEST_F(PackageStoreTest, WritesAPackageInThePackageWriterLayout)
+{
+    const FileRule logs{"3", "1", "C:\\var\\log\\", "*.log"};
+    const FileRule hosts{"1", "0", "C:\\etc\\", "hosts"};
+    const RegistryRule key{"HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvane"};
+    struct Case {
+        const char* name;
+        Package package;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"two file rules and a registry rule", {"Lab", {logs, hosts}, {key}},
+         "\r\n\r\n\r\n\r\n[FILES]\r\n"
+         "0)Filenum=3\r\n0)Directory=C:\\var\\log\\\r\n0)FileFormat=*.log\r\n0)Recursive=1\r\n"
+         "1)Filenum=1\r\n1)Directory=C:\\etc\\\r\n1)FileFormat=hosts\r\n1)Recursive=0\r\n"
+         "\r\n\r\n\r\n[REGISTRY]\r\n0)HKEY=HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvane\r\n"},
+        {"registry rules only", {"Lab", {}, {key, {"HKEY_CURRENT_USER\\Software"}}},
+         "\r\n\r\n\r\n\r\n\r\n\r\n\r\n[REGISTRY]\r\n0)HKEY=HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvane\r\n"
+         "1)HKEY=HKEY_CURRENT_USER\\Software\r\n"},
+        {"no rules", {"Lab", {}, {}}, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n[REGISTRY]\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("current_package_Lab.ini", "old rules");
+        EXPECT_TRUE(store.WritePackage(c.package));
+        EXPECT_EQ(read("current_package_Lab.ini"), c.bytes);
+        EXPECT_EQ(storeNames(), (std::vector<std::string>{"current_package_Lab.ini"}));
+    }
+
+    // What is written reads back rule by rule.
+    ASSERT_TRUE(store.WritePackage({"Lab", {logs, hosts}, {key}}));
+    std::string text;
+    EXPECT_TRUE(store.ReadFileRule(1, store.CurrentPackagePath("Lab"), text));
+    EXPECT_EQ(text, "1,0,C:\\etc\\,hosts");
+    EXPECT_TRUE(store.ReadRegistryRule(0, store.CurrentPackagePath("Lab"), text));
+    EXPECT_EQ(text, key.KeyPath);
+}
+
+TEST_F(PackageStoreTest, WritesTheSelectionAfterTheSettings)
+{
+    const std::string settings = "[CONFIGURATION]\r\nComputer Name=1\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string before;
+        std::function<bool(const PackageStore&)> write;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"a new selection", settings + "[SELECT PACKAGE]\r\n0)Name=Old\r\n1)Name=Older\r\n",
+         [](const PackageStore& s) { return s.WriteSelection({"System Logs", "Lab"}); },
+         settings + "[SELECT PACKAGE]\r\n0)Name=System Logs\r\n1)Name=Lab\r\n"},
+        {"no selection", settings + "[SELECT PACKAGE]\r\n0)Name=Old\r\n",
+         [](const PackageStore& s) { return s.WriteSelection({}); }, settings},
+        {"names appended after the last entry", settings + "[SELECT PACKAGE]\r\n0)Name=Old\r\n",
+         [](const PackageStore& s) { return s.AppendToSelection({"Lab", "Mine"}); },
+         settings + "[SELECT PACKAGE]\r\n0)Name=Old\r\n1)Name=Lab\r\n2)Name=Mine\r\n"},
+        {"a first name appended", settings,
+         [](const PackageStore& s) { return s.AppendToSelection({"Lab"}); },
+         settings + "[SELECT PACKAGE]\r\n0)Name=Lab\r\n"},
+        {"nothing appended", settings, [](const PackageStore& s) { return s.AppendToSelection({}); }, settings},
+        {"a setting", settings + "[SELECT PACKAGE]\r\n0)Name=Old\r\n",
+         [](const PackageStore& s) { return s.WriteSetting(s.CurrentSettingsPath(), "User Defined", "Bench 7"); },
+         "[CONFIGURATION]\r\nComputer Name=1\r\nUser Defined=Bench 7\r\n\r\n[SELECT PACKAGE]\r\n0)Name=Old\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("Current_Morvane.ini", c.before);
+        EXPECT_TRUE(c.write(store));
+        EXPECT_EQ(read("Current_Morvane.ini"), c.after);
+    }
+
+    fs::remove(folder.path() / Store / "Current_Morvane.ini");
+    EXPECT_TRUE(store.AppendToSelection({}));
+    EXPECT_FALSE(folder.exists(Store + "Current_Morvane.ini"));
+    EXPECT_TRUE(store.AppendToSelection({"Lab"}));
+    EXPECT_EQ(read("Current_Morvane.ini"), "[SELECT PACKAGE]\r\n0)Name=Lab\r\n");
+}
+
+TEST_F(PackageStoreTest, AWriteThatFailsIsReportedAndLeavesTheStoreAsItWas)
+{
+    const std::string settings = "[CONFIGURATION]\r\nComputer Name=1\r\n[SELECT PACKAGE]\r\n0)Name=Lab\r\n";
+    const std::string package = "[FILES]\r\n0)Filenum=1\r\n[REGISTRY]\r\n0)HKEY=x\r\n";
+    struct Case {
+        const char* name;
+        std::function<bool(const PackageStore&)> write;
+    };
+    const Case cases[] = {
+        {"WritePackage", [](const PackageStore& s) { return s.WritePackage({"Lab", {}, {}}); }},
+        {"CreateCurrentPackage", [](const PackageStore& s) { return s.CreateCurrentPackage("Lab"); }},
+        {"RestorePackageSection", [](const PackageStore& s) { return s.RestorePackageSection("Lab", 0); }},
+        {"RestoreDefaultPackage", [](const PackageStore& s) { return s.RestoreDefaultPackage("Lab"); }},
+        {"DeleteCurrentPackage", [](const PackageStore& s) { return s.DeleteCurrentPackage("Lab"); }},
+        {"RestoreAllDefaults", [](const PackageStore& s) { return s.RestoreAllDefaults(); }},
+        {"WriteSetting", [](const PackageStore& s) { return s.WriteSetting(s.CurrentSettingsPath(), "Perform FTP", "1"); }},
+        {"ClearSelection", [](const PackageStore& s) { return s.ClearSelection(); }},
+        {"WriteSelection", [](const PackageStore& s) { return s.WriteSelection({"Other"}); }},
+        {"AppendToSelection", [](const PackageStore& s) { return s.AppendToSelection({"Other"}); }},
+        {"RemoveFromSelection", [](const PackageStore& s) { return s.RemoveFromSelection("Lab"); }},
+    };
+    write("Morvane.ini", "default settings");
+    write("package_Lab.ini", "[FILES]\r\n0)Filenum=2\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("Current_Morvane.ini", settings);
+        write("Current_Package_Lab.ini", package);
+        makeReadOnly("Current_Morvane.ini");
+        makeReadOnly("Current_Package_Lab.ini");
+        EXPECT_FALSE(c.write(store));
+        EXPECT_EQ(read("Current_Morvane.ini"), settings);
+        EXPECT_EQ(read("Current_Package_Lab.ini"), package);
+        fs::permissions(folder.path() / Store / "Current_Morvane.ini", fs::perms(0644));
+        fs::permissions(folder.path() / Store / "Current_Package_Lab.ini", fs::perms(0644));
+    }
+}
+
+TEST_F(PackageStoreTest, ListsDefaultPackagesAsTheirFilesSpellThem)
+{
+    write("package_Lab.ini", "");
+    write("PACKAGE_ Spaced .INI", "");
+    write("Current_Package_Mine.ini", "");
+    write("package_Bad*Name.ini", "");
+    write("package_.ini", "");
+    std::vector<std::string> names = {"untouched"};
+    ASSERT_TRUE(store.ListDefaultPackageNames(names));
+    EXPECT_EQ(names, (std::vector<std::string>{" Spaced ", "Lab"}));
+
+    fs::remove_all(folder.path() / Store);
+    names = {"untouched"};
+    EXPECT_FALSE(store.ListDefaultPackageNames(names));
+    EXPECT_EQ(names, (std::vector<std::string>{"untouched"}));
+}
+
+TEST_F(PackageStoreTest, RestoresADefaultPackageUnderTheRestoreSpellingOnlyWhenItHasNoCurrentCopy)
+{
+    write("package_Lab.ini", "default lab");
+    write("package_Logs.ini", "default logs");
+    write("Current_Package_Logs.ini", "edited logs");
+
+    EXPECT_TRUE(store.RestoreDefaultPackage("Lab"));
+    EXPECT_TRUE(store.RestoreDefaultPackage("Logs"));
+    EXPECT_FALSE(store.RestoreDefaultPackage("Missing"));
+    EXPECT_EQ(storeNames(), (std::vector<std::string>{"Current_Package_Logs.ini", "current_package_Lab.ini",
+                                                      "package_Lab.ini", "package_Logs.ini"}));
+    EXPECT_EQ(read("current_package_Lab.ini"), "default lab");
+    EXPECT_EQ(read("Current_Package_Logs.ini"), "default logs");
+}
+
+TEST_F(PackageStoreTest, TellsWhetherAStarListHoldsANameAsAnEntry)
+{
+    struct Case {
+        const char* list;
+        const char* name;
+        bool held;
+    };
+    const Case cases[] = {
+        {"Lab*", "Lab", true},     {"XLab*Lab*", "Lab", true}, {"XLab*", "Lab", false},
+        {"Lab2*", "Lab", false},   {"", "Lab", false},         {"A*Lab*B*", "Lab", true},
+        {"lab*", "Lab", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + " " + c.name);
+        EXPECT_EQ(store.SelectionHolds(c.list, c.name), c.held);
+    }
 }
