@@ -4,11 +4,8 @@
 #include "MessageText.h"
 
 #include "platform/FileSystem.h"
-#include "platform/Profile.h"
 
 namespace {
-
-constexpr char Section[] = "CONFIGURATION";
 
 constexpr char DefaultPassword[] = "zq";
 constexpr char NoValue[] = "NULL";
@@ -230,7 +227,7 @@ bool Advanced::WriteChangedProtection()
 
 bool Advanced::WriteSetting(const std::string& key, const std::string& value)
 {
-    return platform::writeProfileString(Section, key, value, m_settingsPath);
+    return m_store.WriteSetting(m_settingsPath, key, value);
 }
 
 void Advanced::OnOK()

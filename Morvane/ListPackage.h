@@ -2,7 +2,8 @@
 // (section SELECT PACKAGE of the current settings file); in restore mode it copies the chosen
 // default packages over their current copies, and adds to the selection those that the
 // default settings select. Its list shows one row per package, in the order the store folder
-// is listed: a check box in column 0, the name in column 1.
+// is listed: a check box in column 0, the name in column 1. A selection that cannot be written is
+// reported, and the dialog stays open.
 #pragma once
 
 #include "ListCtrlPackage.h"
@@ -42,8 +43,9 @@ public:
 private:
     // The names of the checked rows, in list order.
     std::vector<std::string> CheckedNames() const;
-    void Select(const std::vector<std::string>& names) const;
-    void Restore(const std::vector<std::string>& names) const;
+    // Copies the defaults over the current copies and selects those the default settings
+    // select; false when the selection could not be written.
+    bool Restore(const std::vector<std::string>& names) const;
 
     PackageStore& m_store;
     MessageBoxService* m_messages;

@@ -3,12 +3,10 @@
 #include "BrowseReg.h"
 #include "MessageText.h"
 
-#include "platform/Profile.h"
 #include "registry/TextEncoding.h"
 
 namespace {
 
-constexpr char Section[] = "CONFIGURATION";
 constexpr char NoValue[] = "NULL";
 
 } // namespace
@@ -143,9 +141,9 @@ void MachineIdSource::ClearUnusedSources()
 
 bool MachineIdSource::WriteSourceKeys(const std::string& settingsPath) const
 {
-    return platform::writeProfileString(Section, "Computer Name", sourceComputerName ? "1" : NoValue, settingsPath) &&
-           platform::writeProfileString(Section, "Registry Field", registryField, settingsPath) &&
-           platform::writeProfileString(Section, "User Defined", userDefined, settingsPath);
+    return m_store.WriteSetting(settingsPath, "Computer Name", sourceComputerName ? "1" : NoValue) &&
+           m_store.WriteSetting(settingsPath, "Registry Field", registryField) &&
+           m_store.WriteSetting(settingsPath, "User Defined", userDefined);
 }
 
 void MachineIdSource::LimitText(int control, std::size_t limit)

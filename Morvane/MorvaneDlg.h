@@ -1,7 +1,7 @@
 // The main window: the collection request (date and time of the problem, description, Collect,
 // progress and status), the options panel it opens and closes, the handling of the reports the
 // library posts back during a run, the window menu, and the package management of the options
-// panel (PackageManagement.cpp).
+// panel (PackageLists.cpp, PackageCommands.cpp).
 //
 // The object also serves silent runs, where no window is ever made: only StartCollection is
 // called, and it never touches the screen. Everything else runs on the user-interface thread
@@ -10,7 +10,7 @@
 
 #include "ListCtrlPackage.h"
 #include "MessageBoxService.h"
-#include "PackageManagement.h"
+#include "SortedComboBox.h"
 #include "Screen.h"
 
 #include "Morvane/LibraryMessage.h"

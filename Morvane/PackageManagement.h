@@ -1,53 +1,26 @@
-// The package combo of the main window's options panel: a drop-down list of package names held
-// in sorted order, with at most one entry selected. The window's package management (the
-// MorvaneDlg operations defined in PackageManagement.cpp) reads the package shown from it; the
-// view mirrors it and hands the user's choice back.
+// What the files of the main window's package management share: the tabs and columns of its two
+// rule lists, the way a rule row is drawn, the report of a package file that could not be
+// written, and the letter folding of its name comparisons.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "ListCtrlPackage.h"
 
-class SortedComboBox {
-public:
-    class Observer {
-    public:
-        virtual ~Observer() = default;
-        // The entries or the selection changed.
-        virtual void comboChanged() = 0;
-    };
+constexpr int FileTab = 0;
+constexpr int RegistryTab = 1;
 
-    void addObserver(Observer* observer);
-    void removeObserver(Observer* observer);
+// Columns of the file list; column 0 stays empty and keeps the row.
+constexpr int FilesNumColumn = 1;
+constexpr int RecursiveColumn = 2;
+constexpr int FolderColumn = 3;
+constexpr int FileFormatColumn = 4;
+constexpr char RecursiveShown[] = "Yes";
 
-    // Removes every entry; nothing is selected afterwards.
-    void ResetContent();
-    // Inserts an entry at its place in the order (letters compared without regard to case, ties
-    // in byte order, equal entries after each other) and returns its index. The selected entry
-    // stays selected.
-    int AddString(const std::string& text);
-    // Removes an entry; removing the selected one leaves nothing selected.
-    bool DeleteString(int index);
-    int GetCount() const;
-    // The text of an entry; "" outside the list.
-    std::string GetLBText(int index) const;
+constexpr Colour Black = MakeColour(0, 0, 0);
+constexpr Colour White = MakeColour(255, 255, 255);
 
-    // The selected entry, -1 for none.
-    int GetCurSel() const { return m_selected; }
-    // Selects an entry, or nothing for -1; other indexes outside the list are refused.
-    bool SetCurSel(int index);
-    // The first entry that begins with text, letters compared without regard to case; every
-    // entry begins with the empty text. -1 when none does.
-    int FindString(const std::string& text) const;
-    // Selects the entry FindString finds and returns its index; when none is found the
-    // selection stays as it was and the result is -1.
-    int SelectString(const std::string& text);
-    // The text the combo shows: the selected entry, "" while nothing is selected.
-    std::string GetWindowText() const;
+constexpr char PackageNotWritten[] = "Package '%s' could not be written to '%s'.";
 
-private:
-    void notify();
-
-    std::vector<std::string> m_entries;
-    int m_selected = -1;
-    std::vector<Observer*> m_observers;
-};
+inline char lowerLetter(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}

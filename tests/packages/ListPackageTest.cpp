@@ -243,3 +243,34 @@ TEST_F(ListPackageTest, CancelAndAnyAnswerButYesLeaveTheStoreAlone)
     EXPECT_EQ(selection(), "Logs*");
     EXPECT_FALSE(folder.exists("MorvaneLog.txt"));
 }
+
+TEST_F(ListPackageTest, ASelectionThatCannotBeWrittenIsReportedAndTheDialogStaysOpen)
+{
+    folder.write("Morvane Package/Morvane.ini", settings({"Logs"}));
+    writePackage("Current_Package_Tools.ini");
+    writePackage("package_Logs.ini", "[FILES]\r\n0)Filenum=1\r\n");
+    for (int selectMode : {1, 0}) {
+        SCOPED_TRACE(selectMode);
+        writeCurrentSettings({});
+        const std::string before = folder.read("Morvane Package/Current_Morvane.ini");
+        ASSERT_TRUE(platform::setFileAttributes(store.CurrentSettingsPath(), FILE_ATTRIBUTE_READONLY));
+        boxes.clear();
+        screen.endResult.reset();
+        ListPackage fresh(store, &boxes);
+        fresh.attach(&screen);
+        fresh.selectMode = selectMode;
+        fresh.OnInitDialog();
+        ASSERT_EQ(fresh.list.GetItemCount(), 1);
+        fresh.OnListClicked();
+        fresh.list.OnLeftButtonDown(0, 0);
+        boxes.setNextAnswer(IDYES);
+
+        fresh.OnOK();
+        ASSERT_EQ(boxes.shown().size(), 2u);
+        EXPECT_EQ(boxes.shown()[1].caption, "Error");
+        EXPECT_EQ(boxes.shown()[1].text, "The settings could not be written to '.\\Morvane Package\\Current_Morvane.ini'.");
+        EXPECT_FALSE(screen.endResult.has_value());
+        EXPECT_EQ(folder.read("Morvane Package/Current_Morvane.ini"), before);
+        ASSERT_TRUE(platform::setFileAttributes(store.CurrentSettingsPath(), FILE_ATTRIBUTE_NORMAL));
+    }
+}

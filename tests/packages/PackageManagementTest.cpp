@@ -516,6 +516,48 @@ TEST_F(PackageManagementTest, AFailedSaveIsReportedAndLeavesTheFileWhole)
     EXPECT_EQ(currentPackage("Logs"), LogsPackage);
 }
 
+TEST_F(PackageManagementTest, ACommandWhoseStoreFileCannotBeWrittenSaysSo)
+{
+    const std::string settingsNotWritten = "The settings could not be written to '.\\Morvane Package\\Current_Morvane.ini'.";
+    struct Case {
+        const char* name;
+        bool settingsReadOnly;
+        std::function<void(MorvaneDlg&)> command;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"Temporary Package, selection not written", true, [](MorvaneDlg& w) { w.OnTemporaryPackage(); },
+         settingsNotWritten},
+        {"Delete Package, selection not written", true, [](MorvaneDlg& w) { w.OnDeletePackage(); },
+         settingsNotWritten},
+        {"Restore List, package not written", false, [](MorvaneDlg& w) { w.OnRestoreList(); },
+         "Package 'Logs' could not be written to '.\\Morvane Package\\Current_Package_Logs.ini'."},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.OnReset();
+        choose("Logs");
+        const std::string settings = store.CurrentSettingsPath();
+        const std::string readOnly = c.settingsReadOnly ? settings : store.CurrentPackagePath("Logs");
+        std::string before;
+        ASSERT_TRUE(platform::readFile(readOnly, before));
+        ASSERT_TRUE(platform::setFileAttributes(readOnly, FILE_ATTRIBUTE_READONLY));
+        boxes.clear();
+        boxes.setNextAnswer(IDYES);
+
+        c.command(window);
+        ASSERT_FALSE(boxes.shown().empty());
+        EXPECT_EQ(boxes.shown().back().caption, "Error");
+        EXPECT_EQ(boxes.shown().back().text, c.error);
+        std::string after;
+        ASSERT_TRUE(platform::readFile(readOnly, after));
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(screen.busyDepth, 0);
+        ASSERT_TRUE(platform::setFileAttributes(readOnly, FILE_ATTRIBUTE_NORMAL));
+    }
+}
+
 TEST_F(PackageManagementTest, DeletePackageAsksByItsDefaultCopyAndRemovesTheCurrentCopyAndItsSelection)
 {
     struct Case {

@@ -1,20 +1,17 @@
-// The main window's package management: the package combo, the two rule lists, and the package
-// and row commands of the options panel. Every change made in the lists is written back to the
-// current copy of the package at once.
+// The package and row commands of the main window's options panel. Every change made in the
+// lists is written back to the current copy of the package at once.
 #include "MorvaneDlg.h"
 
 #include "AddUpdateLine.h"
 #include "ListPackage.h"
 #include "MessageText.h"
 #include "NewPackage.h"
+#include "PackageManagement.h"
 
 #include "Morvane/MorvaneLib.h"
 #include "platform/FileSystem.h"
-#include "platform/Profile.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <initializer_list>
 
 namespace {
 
@@ -34,25 +31,6 @@ constexpr char NoFileToUpdate[] = "No file was selected for update. Please selec
 constexpr char ConfirmDeleteUnrestorable[] =
     " Are you sure you want to delete package '%s'?\n This package cannot be restored.\n\n";                   // 1097
 constexpr char PackageNotCreated[] = "Package '%s' could not be created as '%s'.";
-constexpr char PackageNotWritten[] = "Package '%s' could not be written to '%s'.";
-
-constexpr int FileTab = 0;
-constexpr int RegistryTab = 1;
-
-// Columns of the file list; column 0 stays empty and keeps the row.
-constexpr int FilesNumColumn = 1;
-constexpr int RecursiveColumn = 2;
-constexpr int FolderColumn = 3;
-constexpr int FileFormatColumn = 4;
-constexpr char RecursiveShown[] = "Yes";
-
-constexpr Colour Black = MakeColour(0, 0, 0);
-constexpr Colour White = MakeColour(255, 255, 255);
-
-char lowerLetter(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 std::string trimmedName(const std::string& text)
 {
@@ -70,194 +48,7 @@ std::string comparable(const std::string& text)
     return result;
 }
 
-// Letters compared without regard to case first, then the bytes.
-bool sortsBefore(const std::string& a, const std::string& b)
-{
-    const auto folded = [](char x, char y) {
-        return static_cast<unsigned char>(lowerLetter(x)) < static_cast<unsigned char>(lowerLetter(y));
-    };
-    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded))
-        return true;
-    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), folded))
-        return false;
-    return a < b;
-}
-
-bool beginsWithIgnoringCase(const std::string& text, const std::string& prefix)
-{
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char x, char y) { return lowerLetter(x) == lowerLetter(y); });
-}
-
-std::string numberedKey(int number, const char* name)
-{
-    return std::to_string(number) + ")" + name;
-}
-
 } // namespace
-
-void SortedComboBox::addObserver(Observer* observer)
-{
-    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
-        m_observers.push_back(observer);
-}
-
-void SortedComboBox::removeObserver(Observer* observer)
-{
-    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
-}
-
-void SortedComboBox::ResetContent()
-{
-    m_entries.clear();
-    m_selected = -1;
-    notify();
-}
-
-int SortedComboBox::AddString(const std::string& text)
-{
-    const auto at = std::upper_bound(m_entries.begin(), m_entries.end(), text, sortsBefore);
-    const int index = static_cast<int>(at - m_entries.begin());
-    m_entries.insert(at, text);
-    if (m_selected >= index)
-        ++m_selected;
-    notify();
-    return index;
-}
-
-bool SortedComboBox::DeleteString(int index)
-{
-    if (index < 0 || index >= GetCount())
-        return false;
-    m_entries.erase(m_entries.begin() + index);
-    if (m_selected == index)
-        m_selected = -1;
-    else if (m_selected > index)
-        --m_selected;
-    notify();
-    return true;
-}
-
-int SortedComboBox::GetCount() const
-{
-    return static_cast<int>(m_entries.size());
-}
-
-std::string SortedComboBox::GetLBText(int index) const
-{
-    return index >= 0 && index < GetCount() ? m_entries[index] : std::string();
-}
-
-bool SortedComboBox::SetCurSel(int index)
-{
-    if (index < -1 || index >= GetCount())
-        return false;
-    m_selected = index;
-    notify();
-    return true;
-}
-
-int SortedComboBox::FindString(const std::string& text) const
-{
-    for (int index = 0; index < GetCount(); ++index) {
-        if (beginsWithIgnoringCase(m_entries[index], text))
-            return index;
-    }
-    return -1;
-}
-
-int SortedComboBox::SelectString(const std::string& text)
-{
-    const int index = FindString(text);
-    if (index >= 0)
-        SetCurSel(index);
-    return index;
-}
-
-std::string SortedComboBox::GetWindowText() const
-{
-    return GetLBText(m_selected);
-}
-
-void SortedComboBox::notify()
-{
-    const std::vector<Observer*> observers = m_observers;
-    for (Observer* observer : observers)
-        observer->comboChanged();
-}
-
-void MorvaneDlg::FillPackageCombo()
-{
-    packageCombo.ResetContent();
-    // Each name as its file spells it, so that the package shown is the package written and
-    // deleted, whatever blanks or commas its name holds.
-    std::vector<std::string> names;
-    m_store.ListCurrentPackageNames(names);
-    for (const std::string& name : names) {
-        // The only package is offered whatever the length of its name.
-        if (names.size() == 1 || name.size() <= ComboNameLimit)
-            packageCombo.AddString(name);
-    }
-}
-
-void MorvaneDlg::SetupTabsAndColumns()
-{
-    EmptyLists();
-    fileList.fullRowSelect = true;
-    fileList.InsertColumn(0, "", ColumnAlignment::Centre, 0);
-    fileList.InsertColumn(FilesNumColumn, "Files Num", ColumnAlignment::Centre, 60);
-    fileList.InsertColumn(RecursiveColumn, "Recursive", ColumnAlignment::Centre, 60);
-    fileList.InsertColumn(FolderColumn, "Folder", ColumnAlignment::Left, 240);
-    fileList.InsertColumn(FileFormatColumn, "File Format", ColumnAlignment::Left, 94);
-    registryList.InsertColumn(0, "Registry List", ColumnAlignment::Left, 460);
-    registryList.layoutName = "listreg";
-    screen().showControl(RegistryList, false);
-    ShowTab(FileTab);
-}
-
-void MorvaneDlg::ShowTab(int index)
-{
-    if (index != FileTab && index != RegistryTab)
-        return;
-    screen().showControl(FileList, index == FileTab);
-    screen().showControl(RegistryList, index == RegistryTab);
-}
-
-void MorvaneDlg::OnPackageSelected()
-{
-    const std::string name = packageCombo.GetWindowText();
-    screen().showControl(RestoreListButton, platform::pathExists(m_store.DefaultPackagePath(name)));
-    LoadPackage(name);
-}
-
-void MorvaneDlg::LoadPackage(const std::string& name)
-{
-    EmptyLists();
-    const std::string file = m_store.CurrentPackagePath(name);
-    std::string text;
-    for (int n = 0; m_store.ReadFileRule(n, file, text); ++n)
-        AddFileRow(text);
-    for (int n = 0; m_store.ReadRegistryRule(n, file, text); ++n)
-        AddRegistryRow(text);
-}
-
-void MorvaneDlg::AddFileRow(const std::string& text)
-{
-    const int row = fileList.InsertItem(fileList.GetItemCount(), "");
-    std::string field;
-    fileList.SetItemText(row, FilesNumColumn, m_store.GetField(text, 0, ',', field));
-    const bool recursive = std::strtol(m_store.GetField(text, 1, ',', field).c_str(), nullptr, 10) != 0;
-    fileList.SetItemText(row, RecursiveColumn, recursive ? RecursiveShown : "");
-    fileList.SetItemText(row, FolderColumn, m_store.GetField(text, 2, ',', field));
-    fileList.SetItemText(row, FileFormatColumn, m_store.GetField(text, 3, ',', field));
-}
-
-void MorvaneDlg::AddRegistryRow(const std::string& path)
-{
-    const int row = registryList.InsertItem(registryList.GetItemCount(), path);
-    registryList.SetItemColors(row, 0, path, Black, White);
-}
 
 bool MorvaneDlg::CheckPackageName(const std::string& name)
 {
@@ -274,15 +65,12 @@ bool MorvaneDlg::CreatePackage(const std::string& name)
         ShowError(withArguments(PackageExistsText, {name}));
         return true;
     }
-    if (!platform::replaceFile(file, {})) {
+    if (!m_store.CreateCurrentPackage(name)) {
         ShowError(withArguments(PackageNotCreated, {name, file}));
         return false;
     }
-    const std::string settings = m_store.CurrentSettingsPath();
-    std::string selection;
-    int count = 0;
-    m_store.ReadSelection(settings, selection, count);
-    platform::writeProfileString("SELECT PACKAGE", numberedKey(count, "Name"), name, settings);
+    if (!m_store.AppendToSelection({name}))
+        ShowError(withArguments(SettingsNotWrittenText, {m_store.CurrentSettingsPath()}));
     FillPackageCombo();
     return true;
 }
@@ -334,33 +122,6 @@ bool MorvaneDlg::IsDuplicateRow(const std::string& folder, const std::string& fi
     return false;
 }
 
-bool MorvaneDlg::SavePackageLists()
-{
-    const std::string name = packageCombo.GetWindowText();
-    const std::string file = m_store.CurrentPackagePath(name);
-    // The layout of a package file: four empty lines, section FILES as the profile writer makes
-    // it, three empty lines, then section REGISTRY. The whole file is written at once, so a
-    // failed write leaves the previous one whole.
-    std::string text = "\r\n\r\n\r\n\r\n";
-    for (int row = 0; row < fileList.GetItemCount(); ++row) {
-        const bool recursive = fileList.GetItemText(row, RecursiveColumn) == RecursiveShown;
-        text = platform::withProfileValue(text, "FILES", numberedKey(row, "Filenum"),
-                                          fileList.GetItemText(row, FilesNumColumn));
-        text = platform::withProfileValue(text, "FILES", numberedKey(row, "Directory"),
-                                          fileList.GetItemText(row, FolderColumn));
-        text = platform::withProfileValue(text, "FILES", numberedKey(row, "FileFormat"),
-                                          fileList.GetItemText(row, FileFormatColumn));
-        text = platform::withProfileValue(text, "FILES", numberedKey(row, "Recursive"), recursive ? "1" : "0");
-    }
-    text += "\r\n\r\n\r\n[REGISTRY]\r\n";
-    for (int row = 0; row < registryList.GetItemCount(); ++row)
-        text = platform::withProfileValue(text, "REGISTRY", numberedKey(row, "HKEY"), registryList.GetItemText(row, 0));
-    if (platform::replaceFile(file, text))
-        return true;
-    ShowError(withArguments(PackageNotWritten, {name, file}));
-    return false;
-}
-
 void MorvaneDlg::OnNewPackage()
 {
     std::string name = packageCombo.GetWindowText();
@@ -380,12 +141,14 @@ void MorvaneDlg::OnDeletePackage()
     const bool restorable = platform::pathExists(m_store.DefaultPackagePath(name));
     if (!Ask(withArguments(restorable ? ConfirmDeletePackage : ConfirmDeleteUnrestorable, {name})))
         return;
-    m_store.RemoveFromSelection(name);
+    bool selectionWritten = m_store.RemoveFromSelection(name);
     // The selection reads names back without blanks at either end, so a name that has them
     // stands there trimmed; it goes too unless another package bears the trimmed name.
     if (const std::string trimmed = trimmedName(name);
         trimmed != name && !platform::pathExists(m_store.CurrentPackagePath(trimmed)))
-        m_store.RemoveFromSelection(trimmed);
+        selectionWritten = m_store.RemoveFromSelection(trimmed) && selectionWritten;
+    if (!selectionWritten)
+        ShowError(withArguments(SettingsNotWrittenText, {m_store.CurrentSettingsPath()}));
     m_store.DeleteCurrentPackage(name);
     EmptyLists();
     packageCombo.DeleteString(packageCombo.GetCurSel());
@@ -520,7 +283,8 @@ void MorvaneDlg::OnRestoreList()
     if (!Ask(withArguments(tab == RegistryTab ? ConfirmRestoreRegistry : ConfirmRestoreFiles, {name})))
         return;
     WaitCursor wait(screen());
-    m_store.RestorePackageSection(name, tab);
+    if (!m_store.RestorePackageSection(name, tab))
+        ShowError(withArguments(PackageNotWritten, {name, m_store.CurrentPackagePath(name)}));
     OnPackageSelected();
 }
 
@@ -529,45 +293,6 @@ void MorvaneDlg::OnReset()
     m_store.RestoreAllDefaults();
     EmptyLists();
     FillPackageCombo();
-}
-
-int MorvaneDlg::SelectedTab() const
-{
-    return screen().controlValue(PackageTab) == RegistryTab ? RegistryTab : FileTab;
-}
-
-int MorvaneDlg::SelectedRow() const
-{
-    const bool registry = SelectedTab() == RegistryTab;
-    const int row = screen().controlValue(registry ? RegistryList : FileList);
-    const int rows = registry ? registryList.GetItemCount() : fileList.GetItemCount();
-    return row >= 0 && row < rows ? row : -1;
-}
-
-void MorvaneDlg::EmptyLists()
-{
-    fileList.DeleteAllItems();
-    registryList.DeleteAllItems();
-    screen().setControlValue(FileList, -1);
-    screen().setControlValue(RegistryList, -1);
-}
-
-void MorvaneDlg::StoredRules(const std::string& name, std::vector<FileRule>& fileRules,
-                             std::vector<RegistryRule>& registryRules) const
-{
-    const std::string file = m_store.CurrentPackagePath(name);
-    std::string text;
-    std::string field;
-    for (int n = 0; m_store.ReadFileRule(n, file, text); ++n) {
-        FileRule rule;
-        rule.Filenum = m_store.GetField(text, 0, ',', field);
-        rule.Recursive = m_store.GetField(text, 1, ',', field);
-        rule.Directory = m_store.GetField(text, 2, ',', field);
-        rule.FileFormat = m_store.GetField(text, 3, ',', field);
-        fileRules.push_back(rule);
-    }
-    for (int n = 0; m_store.ReadRegistryRule(n, file, text); ++n)
-        registryRules.push_back({text});
 }
 
 void MorvaneDlg::ShowError(const std::string& text)
