@@ -1,6 +1,6 @@
-// The registry path operations of the store: root recognition, the short form used in file
-// names, and the key and value checks over the hive.
-#include "store/PackageStore.h"
+// Registry paths in text form: root recognition, the short form used in file names, and the key
+// and value checks over the hive.
+#include "registry/RegistryPath.h"
 
 #include "registry/RegistryKey.h"
 #include "registry/RegistryRoot.h"
@@ -8,8 +8,9 @@
 
 #include <type_traits>
 
-static_assert(std::is_same_v<HKEY, unsigned int>, "the store passes root handles as unsigned int");
+static_assert(std::is_same_v<HKEY, unsigned int>, "root handles pass as unsigned int");
 
+namespace registry {
 namespace {
 
 constexpr std::size_t abbreviatedPathLimit = 245;
@@ -36,10 +37,10 @@ bool holdsDoubledBackslash(const std::string& path) { return path.find("\\\\") !
 
 // The first step of the key and value checks: the root is recognised and "root\" removed
 // wherever it occurs, which leaves the sub-key path. Returns whether the root was known.
-bool splitRoot(const PackageStore& store, std::string& path, std::string& rootPrefix, HKEY& handle)
+bool splitRoot(std::string& path, std::string& rootPrefix, HKEY& handle)
 {
     handle = 0;
-    const bool known = store.ParseRegistryRoot(path, rootPrefix, handle);
+    const bool known = parseRegistryRoot(path, rootPrefix, handle);
     rootPrefix += '\\';
     replaceAll(path, rootPrefix, "");
     return known && rootPrefix != "\\";
@@ -47,7 +48,7 @@ bool splitRoot(const PackageStore& store, std::string& path, std::string& rootPr
 
 } // namespace
 
-bool PackageStore::ParseRegistryRoot(std::string& path, std::string& root, unsigned int& handle) const
+bool parseRegistryRoot(std::string& path, std::string& root, unsigned int& handle)
 {
     root = upperCased(path);
     const RegistryRoot* match = nullptr;
@@ -68,7 +69,7 @@ bool PackageStore::ParseRegistryRoot(std::string& path, std::string& root, unsig
     return true;
 }
 
-bool PackageStore::AbbreviateRegistryPath(const std::string& path, std::string& output) const
+bool abbreviateRegistryPath(const std::string& path, std::string& output)
 {
     output = path;
     const std::string upper = upperCased(path);
@@ -82,17 +83,17 @@ bool PackageStore::AbbreviateRegistryPath(const std::string& path, std::string& 
     if (!match)
         return path.empty();
     replaceAll(output, match->longName, match->shortName);
-    output.resize(registry::prefixWithoutSplit(output, abbreviatedPathLimit));
+    output.resize(prefixWithoutSplit(output, abbreviatedPathLimit));
     if (!output.empty() && output.back() == '\\')
         output.pop_back();
     return true;
 }
 
-bool PackageStore::CheckRegistryPath(std::string& path) const
+bool checkRegistryPath(std::string& path)
 {
     std::string rootPrefix;
     HKEY handle = 0;
-    splitRoot(*this, path, rootPrefix, handle);
+    splitRoot(path, rootPrefix, handle);
     RegistryKey key;
     if (!key.open(handle, path))
         return true;
@@ -100,13 +101,13 @@ bool PackageStore::CheckRegistryPath(std::string& path) const
     return !holdsDoubledBackslash(path);
 }
 
-bool PackageStore::ReadRegistryValue(std::string& path, std::string& output, bool valueOnly) const
+bool readRegistryValue(std::string& path, std::string& output, bool valueOnly)
 {
-    const std::string fullPath = path.substr(0, registry::prefixWithoutSplit(path, valuePathLimit));
+    const std::string fullPath = path.substr(0, prefixWithoutSplit(path, valuePathLimit));
     std::string subkeyPath = path;
     std::string rootPrefix;
     HKEY handle = 0;
-    if (!splitRoot(*this, subkeyPath, rootPrefix, handle))
+    if (!splitRoot(subkeyPath, rootPrefix, handle))
         return false;
 
     RegistryKey key;
@@ -132,3 +133,5 @@ bool PackageStore::ReadRegistryValue(std::string& path, std::string& output, boo
     path = rootPrefix + subkeyPath;
     return found;
 }
+
+} // namespace registry
