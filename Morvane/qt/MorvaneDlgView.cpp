@@ -129,12 +129,12 @@ int MorvaneDlgView::exec()
     const unsigned libraryMessage = platform::registerWindowMessage(LibraryMessageName);
     m_registration = platform::registerWindow(
         windowTitle().toStdString(),
-        [this, libraryMessage](unsigned message, std::uintptr_t, std::unique_ptr<LibraryMessage> record) {
-            if (message != libraryMessage || !record)
+        [this, libraryMessage](unsigned message, std::uintptr_t, platform::MessagePayload payload) {
+            if (message != libraryMessage || !payload)
                 return;
             // Queued onto the user-interface thread; a report that arrives after the window has
             // ended is released unread.
-            std::shared_ptr<const LibraryMessage> report(std::move(record));
+            const auto report = std::static_pointer_cast<const LibraryMessage>(std::move(payload));
             QMetaObject::invokeMethod(
                 this,
                 [this, report] {

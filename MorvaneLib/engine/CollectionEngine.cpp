@@ -1,5 +1,6 @@
 #include "engine/CollectionEngine.h"
 
+#include "Morvane/LibraryMessage.h"
 #include "engine/CollectionSummary.h"
 #include "engine/FileSystemHelpers.h"
 #include "engine/Library.h"
@@ -295,7 +296,7 @@ void CollectionEngine::reportProgress(int progress, const std::string& statusTex
         store().AppendLogLine(messageText, true);
     record.setStep(statusText);
 
-    auto record = std::make_unique<LibraryMessage>();
+    auto record = std::make_shared<LibraryMessage>();
     record->statusText = statusText;
     record->progress = progress;
     record->messageText = messageText;

@@ -1,5 +1,6 @@
 #include "engine/Library.h"
 
+#include "Morvane/LibraryMessage.h"
 #include "engine/CollectionEngine.h"
 #include "platform/WindowDirectory.h"
 #include "store/PackageStore.h"

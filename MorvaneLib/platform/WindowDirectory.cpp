@@ -58,8 +58,7 @@ WindowHandle findWindow(const std::string& title)
     return 0;
 }
 
-bool postMessage(WindowHandle window, unsigned message, std::uintptr_t param,
-                 std::unique_ptr<LibraryMessage> record)
+bool postMessage(WindowHandle window, unsigned message, std::uintptr_t param, MessagePayload payload)
 {
     auto& d = directory();
     std::lock_guard lock(d.mutex);
@@ -67,7 +66,7 @@ bool postMessage(WindowHandle window, unsigned message, std::uintptr_t param,
     if (found == d.windows.end() || !*found->second.receiver)
         return false;
     const auto receiver = found->second.receiver;
-    (*receiver)(message, param, std::move(record));
+    (*receiver)(message, param, std::move(payload));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/WindowDirectory.h"
 
+#include "Morvane/LibraryMessage.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +12,7 @@ namespace {
 struct Delivery {
     unsigned message = 0;
     std::uintptr_t param = 0;
-    std::unique_ptr<LibraryMessage> record;
+    platform::MessagePayload payload;
 };
 
 TEST(WindowDirectory, FindsTheEarliestLiveWindowByItsExactTitle)
@@ -36,10 +38,10 @@ TEST(WindowDirectory, PostingHandsTheRecordToTheReceiver)
 {
     std::vector<Delivery> deliveries;
     const auto window = platform::registerWindow(
-        "Morvane", [&](unsigned message, std::uintptr_t param, std::unique_ptr<LibraryMessage> record) {
-            deliveries.push_back({message, param, std::move(record)});
+        "Morvane", [&](unsigned message, std::uintptr_t param, platform::MessagePayload payload) {
+            deliveries.push_back({message, param, std::move(payload)});
         });
-    auto record = std::make_unique<LibraryMessage>();
+    auto record = std::make_shared<LibraryMessage>();
     record->statusText = "Zip Files";
     LibraryMessage* const posted = record.get();
 
@@ -48,8 +50,8 @@ TEST(WindowDirectory, PostingHandsTheRecordToTheReceiver)
     ASSERT_EQ(deliveries.size(), 1u);
     EXPECT_EQ(deliveries[0].message, 0xC123u);
     EXPECT_EQ(deliveries[0].param, 2u);
-    EXPECT_EQ(deliveries[0].record.get(), posted);
-    EXPECT_EQ(deliveries[0].record->statusText, "Zip Files");
+    EXPECT_EQ(deliveries[0].payload.get(), posted);
+    EXPECT_EQ(std::static_pointer_cast<LibraryMessage>(deliveries[0].payload)->statusText, "Zip Files");
     platform::unregisterWindow(window);
 }
 
@@ -60,8 +62,8 @@ TEST(WindowDirectory, PostingToAWindowThatIsGoneFails)
     const auto window = platform::registerWindow("Morvane", [&](auto, auto, auto) { ++calls; });
     platform::unregisterWindow(window);
 
-    EXPECT_FALSE(platform::postMessage(window, 0xC000, 2, std::make_unique<LibraryMessage>()));
-    EXPECT_FALSE(platform::postMessage(0, 0xC000, 2, std::make_unique<LibraryMessage>()));
+    EXPECT_FALSE(platform::postMessage(window, 0xC000, 2, std::make_shared<LibraryMessage>()));
+    EXPECT_FALSE(platform::postMessage(0, 0xC000, 2, std::make_shared<LibraryMessage>()));
     EXPECT_EQ(calls, 0);
 }
 
@@ -74,8 +76,8 @@ TEST(WindowDirectory, AReceiverMayRemoveItsOwnWindow)
         platform::unregisterWindow(window);
     });
 
-    EXPECT_TRUE(platform::postMessage(window, 0xC000, 2, std::make_unique<LibraryMessage>()));
-    EXPECT_FALSE(platform::postMessage(window, 0xC000, 2, std::make_unique<LibraryMessage>()));
+    EXPECT_TRUE(platform::postMessage(window, 0xC000, 2, std::make_shared<LibraryMessage>()));
+    EXPECT_FALSE(platform::postMessage(window, 0xC000, 2, std::make_shared<LibraryMessage>()));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(platform::findWindow("Morvane"), 0u);
 }
@@ -91,7 +93,7 @@ TEST(WindowDirectory, RemovingAWindowWaitsForADeliveryInProgress)
             std::this_thread::yield();
         receiverDone = true;
     });
-    std::thread poster([&] { platform::postMessage(window, 0xC000, 2, std::make_unique<LibraryMessage>()); });
+    std::thread poster([&] { platform::postMessage(window, 0xC000, 2, std::make_shared<LibraryMessage>()); });
     while (!inReceiver)
         std::this_thread::yield();
 

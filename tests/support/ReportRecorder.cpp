@@ -8,13 +8,12 @@ ReportRecorder::ReportRecorder(const std::string& title)
 {
     const unsigned progressMessage = platform::registerWindowMessage(LibraryMessageName);
     m_window = platform::registerWindow(
-        title, [this, progressMessage](unsigned message, std::uintptr_t param,
-                                       std::unique_ptr<LibraryMessage> record) {
+        title, [this, progressMessage](unsigned message, std::uintptr_t param, platform::MessagePayload payload) {
             std::lock_guard lock(m_mutex);
-            if (message != progressMessage || param != LibraryMessageParam || !record)
+            if (message != progressMessage || param != LibraryMessageParam || !payload)
                 m_allProgressMessages = false;
-            if (record)
-                m_reports.push_back(*record);
+            else
+                m_reports.push_back(*std::static_pointer_cast<LibraryMessage>(payload));
             m_arrived.notify_all();
         });
 }

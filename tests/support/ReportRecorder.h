@@ -2,6 +2,7 @@
 // every progress report posted to it, in arrival order.
 #pragma once
 
+#include "Morvane/LibraryMessage.h"
 #include "platform/WindowDirectory.h"
 
 #include <chrono>

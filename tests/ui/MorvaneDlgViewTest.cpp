@@ -53,7 +53,7 @@ protected:
 
     static void post(int progress, const char* status, int eventCode, const char* message = "")
     {
-        auto record = std::make_unique<LibraryMessage>();
+        auto record = std::make_shared<LibraryMessage>();
         record->progress = progress;
         record->statusText = status;
         record->messageText = message;
