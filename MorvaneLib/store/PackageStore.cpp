@@ -65,24 +65,22 @@ bool storeFiles(std::vector<std::string>& names)
     return true;
 }
 
-bool isIniNamed(const std::string& name, const std::string& lowerPrefix)
+// Whether the file name begins with the prefix and ends in the store's extension, letters
+// compared without regard to case.
+bool isIniNamed(const std::string& name, const std::string& prefix)
 {
     const std::string lower = lowered(name);
-    return startsWith(lower, lowerPrefix) && endsWith(lower, ".ini");
+    return startsWith(lower, lowered(prefix)) && endsWith(lower, lowered(store::StoreFileExtension));
 }
-
-const std::string currentPackagePrefix = lowered(store::CurrentPackagePrefix);
-const std::string defaultPackagePrefix = lowered(store::DefaultPackagePrefix);
-const std::string currentCopyPrefix = lowered(store::CurrentCopyPrefix);
 
 bool isCurrentPackageFile(const std::string& name)
 {
-    return isIniNamed(name, currentPackagePrefix);
+    return isIniNamed(name, store::CurrentPackagePrefix);
 }
 
 // The names of the packages whose files carry the prefix, in listing order. A name that could
 // not be told apart in a star list (or that no package could have) is no package.
-bool packageNames(const PackageStore& store, const std::string& lowerPrefix, std::vector<std::string>& packages)
+bool packageNames(const PackageStore& store, const std::string& prefix, std::vector<std::string>& packages)
 {
     std::vector<std::string> names;
     if (!storeFiles(names))
@@ -90,9 +88,9 @@ bool packageNames(const PackageStore& store, const std::string& lowerPrefix, std
     packages.clear();
     const std::size_t extension = std::string_view(store::StoreFileExtension).size();
     for (const std::string& name : names) {
-        if (!isIniNamed(name, lowerPrefix))
+        if (!isIniNamed(name, prefix))
             continue;
-        const std::string package = name.substr(lowerPrefix.size(), name.size() - lowerPrefix.size() - extension);
+        const std::string package = name.substr(prefix.size(), name.size() - prefix.size() - extension);
         std::string offending;
         if (store.CheckNameCharacters(package, true, offending))
             packages.push_back(package);
@@ -223,7 +221,7 @@ bool PackageStore::ReadSelection(const std::string& file, std::string& list, int
 int PackageStore::ListCurrentPackages(std::string& list) const
 {
     std::vector<std::string> packages;
-    if (!packageNames(*this, currentPackagePrefix, packages) || packages.empty())
+    if (!packageNames(*this, store::CurrentPackagePrefix, packages) || packages.empty())
         return 0;
     std::string joined;
     for (const std::string& package : packages)
@@ -235,7 +233,7 @@ int PackageStore::ListCurrentPackages(std::string& list) const
 int PackageStore::ListCurrentPackageNames(std::string& list) const
 {
     std::vector<std::string> packages;
-    if (!packageNames(*this, currentPackagePrefix, packages))
+    if (!packageNames(*this, store::CurrentPackagePrefix, packages))
         return 0;
     std::string joined;
     for (const std::string& package : packages)
@@ -246,12 +244,12 @@ int PackageStore::ListCurrentPackageNames(std::string& list) const
 
 bool PackageStore::ListCurrentPackageNames(std::vector<std::string>& names) const
 {
-    return packageNames(*this, currentPackagePrefix, names);
+    return packageNames(*this, store::CurrentPackagePrefix, names);
 }
 
 bool PackageStore::ListDefaultPackageNames(std::vector<std::string>& names) const
 {
-    return packageNames(*this, defaultPackagePrefix, names);
+    return packageNames(*this, store::DefaultPackagePrefix, names);
 }
 
 void PackageStore::PrepareCurrentCopies() const
@@ -261,7 +259,7 @@ void PackageStore::PrepareCurrentCopies() const
         return;
     if (platform::pathExists(CurrentSettingsPath())) {
         for (const std::string& name : names) {
-            if (isIniNamed(name, currentCopyPrefix))
+            if (isIniNamed(name, store::CurrentCopyPrefix))
                 platform::setFileAttributes(storePath(name), FILE_ATTRIBUTE_NORMAL);
         }
         return;
@@ -269,7 +267,7 @@ void PackageStore::PrepareCurrentCopies() const
     if (platform::copyFile(DefaultSettingsPath(), CurrentSettingsPath()))
         platform::setFileAttributes(CurrentSettingsPath(), FILE_ATTRIBUTE_NORMAL);
     for (const std::string& name : names) {
-        if (!isIniNamed(name, defaultPackagePrefix))
+        if (!isIniNamed(name, store::DefaultPackagePrefix))
             continue;
         const std::string copy = storePath(store::CurrentCopyPrefix + name);
         if (platform::copyFile(storePath(name), copy))
@@ -288,7 +286,7 @@ bool PackageStore::RestoreAllDefaults() const
             done = platform::deleteFile(storePath(name)) && done;
     }
     for (const std::string& name : names) {
-        if (isIniNamed(name, defaultPackagePrefix))
+        if (isIniNamed(name, store::DefaultPackagePrefix))
             done = platform::copyFile(storePath(name), storePath(store::CurrentCopyPrefix + name)) && done;
     }
     return platform::copyFile(DefaultSettingsPath(), CurrentSettingsPath()) && done;

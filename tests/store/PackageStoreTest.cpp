@@ -186,15 +186,34 @@ TEST_F(PackageStoreTest, ListsNamesOneByOneAsTheirFilesSpellThem)
     write("Current_Package_ Spaced .ini", "");
     write("current_package_a,b.ini", "");
     write("package_Default.ini", "");
-    std::vector<std::string> names = {"untouched"};
-    ASSERT_TRUE(store.ListCurrentPackageNames(names));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{" Spaced ", "a,b"}));
+    write("PACKAGE_ Shipped .INI", "");
+    write("package_Bad*Name.ini", "");
+    write("package_.ini", "");
+    using Listing = bool (PackageStore::*)(std::vector<std::string>&) const;
+    struct Case {
+        const char* name;
+        Listing list;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"current packages", &PackageStore::ListCurrentPackageNames, {" Spaced ", "a,b"}},
+        {"default packages", &PackageStore::ListDefaultPackageNames, {" Shipped ", "Default"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> names = {"untouched"};
+        ASSERT_TRUE((store.*c.list)(names));
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names);
+    }
 
     fs::remove_all(folder.path() / Store);
-    names = {"untouched"};
-    EXPECT_FALSE(store.ListCurrentPackageNames(names));
-    EXPECT_EQ(names, (std::vector<std::string>{"untouched"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> names = {"untouched"};
+        EXPECT_FALSE((store.*c.list)(names));
+        EXPECT_EQ(names, (std::vector<std::string>{"untouched"}));
+    }
 }
 
 TEST_F(PackageStoreTest, PrepareCurrentCopiesOnAFirstStartCopiesTheDefaultsWritable)
@@ -553,23 +572,6 @@ TEST_F(PackageStoreTest, AWriteThatFailsIsReportedAndLeavesTheStoreAsItWas)
         fs::permissions(folder.path() / Store / "Current_Morvane.ini", fs::perms(0644));
         fs::permissions(folder.path() / Store / "Current_Package_Lab.ini", fs::perms(0644));
     }
-}
-
-TEST_F(PackageStoreTest, ListsDefaultPackagesAsTheirFilesSpellThem)
-{
-    write("package_Lab.ini", "");
-    write("PACKAGE_ Spaced .INI", "");
-    write("Current_Package_Mine.ini", "");
-    write("package_Bad*Name.ini", "");
-    write("package_.ini", "");
-    std::vector<std::string> names = {"untouched"};
-    ASSERT_TRUE(store.ListDefaultPackageNames(names));
-    EXPECT_EQ(names, (std::vector<std::string>{" Spaced ", "Lab"}));
-
-    fs::remove_all(folder.path() / Store);
-    names = {"untouched"};
-    EXPECT_FALSE(store.ListDefaultPackageNames(names));
-    EXPECT_EQ(names, (std::vector<std::string>{"untouched"}));
 }
 
 TEST_F(PackageStoreTest, RestoresADefaultPackageUnderTheRestoreSpellingOnlyWhenItHasNoCurrentCopy)
