@@ -156,7 +156,7 @@ void AddUpdateLine::OnFileFormatChanged()
 void AddUpdateLine::OnBrowseFolder()
 {
     CFolderDialog picker(FolderTitle, screen().controlText(FolderField), BIF_RETURNONLYFSDIRS | FD_NON_ROOT);
-    if (screen().runModal(picker) != IDOK)
+    if (screen().runModal(picker) != box::AnswerOk)
         return;
     const std::string chosen = picker.selectedFolder() + "\\";
     if (chosen.size() > PathLimit) {
@@ -170,7 +170,7 @@ void AddUpdateLine::OnBrowseFolder()
 void AddUpdateLine::OnBrowseRegistry()
 {
     BrowseReg browser(m_store, m_messages, 0);
-    if (screen().runModal(browser) != IDOK)
+    if (screen().runModal(browser) != box::AnswerOk)
         return;
     screen().setControlText(RegistryPathField, browser.resultPath);
     UpdateData(true);
@@ -179,7 +179,7 @@ void AddUpdateLine::OnBrowseRegistry()
 void AddUpdateLine::OnOK()
 {
     if (mode == FileRuleMode ? ValidateFileRule() : ValidateRegistryRule())
-        screen().endDialog(IDOK);
+        screen().endDialog(box::AnswerOk);
 }
 
 void AddUpdateLine::OnCancel()
@@ -266,5 +266,5 @@ bool AddUpdateLine::ValidateRegistryRule()
 void AddUpdateLine::ShowError(const std::string& text)
 {
     if (m_messages)
-        m_messages->show(MessageKind::Error, text, MB_OK | MB_ICONERROR);
+        m_messages->show(MessageKind::Error, text, box::Ok | box::IconError);
 }

@@ -6,7 +6,7 @@
 //
 // Use: construct, set mode, adding, packageName, ruleIndex and, for an update, the rule's
 // values; give the package's rules of that kind in existingFileRules or existingRegistryRules
-// (in list order: the index of each is its rule number); run the dialog modally; after IDOK read
+// (in list order: the index of each is its rule number); run the dialog modally; after box::AnswerOk read
 // fileFormat, numberOfFiles, folder and recursive, or registryPath.
 #pragma once
 
@@ -60,7 +60,7 @@ public:
     void OnFileFormatChanged();
     void OnBrowseFolder();
     void OnBrowseRegistry();
-    // Both OK buttons: the checks of the mode; ends the dialog with IDOK when they pass.
+    // Both OK buttons: the checks of the mode; ends the dialog with box::AnswerOk when they pass.
     void OnOK();
     // Both Cancel buttons.
     void OnCancel();
@@ -77,7 +77,7 @@ public:
     std::vector<FileRule> existingFileRules;
     std::vector<RegistryRule> existingRegistryRules;
 
-    // Set by the caller for an update, read back after IDOK.
+    // Set by the caller for an update, read back after box::AnswerOk.
     std::string fileFormat;
     std::string numberOfFiles; // "1" to "24"
     std::string folder;        // ends in "\"

@@ -142,13 +142,13 @@ Advanced::Protection Advanced::shownProtection() const
 void Advanced::OnBrowseLocalFolder()
 {
     CFolderDialog picker(FolderTitle, screen().controlText(LocalFolder), BIF_RETURNONLYFSDIRS | FD_NON_ROOT);
-    if (screen().runModal(picker) == IDOK) {
+    if (screen().runModal(picker) == box::AnswerOk) {
         std::string folder = picker.selectedFolder();
         if (!folder.ends_with(ReportsFolder))
             folder += ReportsFolder;
         folder += "\\";
         if (folder.size() > PathLimit)
-            Show(MessageKind::Information, PathTooLongText, MB_OK | MB_ICONINFORMATION);
+            Show(MessageKind::Information, PathTooLongText, box::Ok | box::IconInformation);
         else
             screen().setControlText(LocalFolder, folder);
     }
@@ -160,12 +160,12 @@ bool Advanced::ValidateSettings()
     UpdateData(true);
     // The settings file keeps no blanks around a value, so a password of blanks is none.
     if (passwordEnable && isBlank(zipPassword)) {
-        Show(MessageKind::Error, MissingPasswordText, MB_OK | MB_ICONERROR);
+        Show(MessageKind::Error, MissingPasswordText, box::Ok | box::IconError);
         return false;
     }
     // No CA file means the system's store; a named one must be a file that is there.
     if (!isBlank(ftpCaFile) && (!platform::pathExists(ftpCaFile) || platform::isFolder(ftpCaFile))) {
-        Show(MessageKind::Error, "The FTP CA file '" + ftpCaFile + "' does not exist.", MB_OK | MB_ICONERROR);
+        Show(MessageKind::Error, "The FTP CA file '" + ftpCaFile + "' does not exist.", box::Ok | box::IconError);
         return false;
     }
     if (!AnySourceSelected())
@@ -233,7 +233,7 @@ bool Advanced::WriteSetting(const std::string& key, const std::string& value)
 void Advanced::OnOK()
 {
     if (ValidateSettings())
-        screen().endDialog(IDOK);
+        screen().endDialog(box::AnswerOk);
 }
 
 void Advanced::OnCancel()

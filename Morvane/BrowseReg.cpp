@@ -17,7 +17,7 @@ std::string withoutTopItem(const std::string& path)
 
 int typeImage(std::uint32_t type)
 {
-    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ ? BrowseReg::TextValue
+    return type == regType::Sz || type == regType::ExpandSz || type == regType::MultiSz ? BrowseReg::TextValue
                                                                             : BrowseReg::BinaryValue;
 }
 
@@ -128,7 +128,7 @@ void BrowseReg::OnOK()
             return;
         }
     }
-    screen().endDialog(IDOK);
+    screen().endDialog(box::AnswerOk);
 }
 
 void BrowseReg::OnCancel()
@@ -139,5 +139,5 @@ void BrowseReg::OnCancel()
 void BrowseReg::ShowError(const std::string& text)
 {
     if (m_messages)
-        m_messages->show(MessageKind::Error, text, MB_OK | MB_ICONERROR);
+        m_messages->show(MessageKind::Error, text, box::Ok | box::IconError);
 }

@@ -52,7 +52,7 @@ public:
     void OnSelChanged(int item);
 
     // OK: in value mode the value must be readable and its data a valid name. Ends the dialog
-    // with IDOK when accepted.
+    // with box::AnswerOk when accepted.
     void OnOK();
     void OnCancel();
 

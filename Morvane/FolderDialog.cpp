@@ -75,5 +75,5 @@ int CFolderDialog::OnChosen(const std::string& folder)
     if (path.empty())
         return NoPath;
     m_selectedFolder = path;
-    return IDOK;
+    return box::AnswerOk;
 }

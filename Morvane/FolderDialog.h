@@ -31,7 +31,7 @@ public:
         StatusText = 1001,
     };
 
-    // Results of a run besides IDOK: the user cancelled, or the chosen folder has no path the
+    // Results of a run besides box::AnswerOk: the user cancelled, or the chosen folder has no path the
     // system can express.
     static constexpr int Cancelled = -1;
     static constexpr int NoPath = 2;
@@ -58,10 +58,10 @@ public:
     // the status text, empty when every rule holds.
     void OnSelChanged(const std::string& folder);
 
-    // The user chose this folder; returns IDOK and keeps it as the selected folder, or NoPath.
+    // The user chose this folder; returns box::AnswerOk and keeps it as the selected folder, or NoPath.
     int OnChosen(const std::string& folder);
 
-    // Valid after a run that returned IDOK.
+    // Valid after a run that returned box::AnswerOk.
     const std::string& selectedFolder() const { return m_selectedFolder; }
 
 private:

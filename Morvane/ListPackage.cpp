@@ -77,18 +77,18 @@ void ListPackage::OnOK()
                                       : (none ? ConfirmNoRestore : ConfirmRestore);
     const std::string logText = none ? std::string() : withArguments(selectMode ? Selected : Restored, {CollectCheckedNames()});
     if (!none && listChanged == 0) {
-        screen().endDialog(IDOK);
+        screen().endDialog(box::AnswerOk);
         return;
     }
-    if (!m_messages || m_messages->show(MessageKind::Confirmation, question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!m_messages || m_messages->show(MessageKind::Confirmation, question, box::YesNo | box::IconQuestion) != box::AnswerYes)
         return;
     m_store.AppendLogLine(logText, true);
     if (!(selectMode ? m_store.WriteSelection(names) : Restore(names))) {
         m_messages->show(MessageKind::Error, withArguments(SettingsNotWrittenText, {m_store.CurrentSettingsPath()}),
-                         MB_OK | MB_ICONERROR);
+                         box::Ok | box::IconError);
         return;
     }
-    screen().endDialog(IDOK);
+    screen().endDialog(box::AnswerOk);
 }
 
 void ListPackage::OnCancel()

@@ -30,7 +30,7 @@ void MachineId::UpdateData(bool save)
 bool MachineId::ValidateAndSave()
 {
     if (!AnySourceSelected()) {
-        Show(MessageKind::Error, IdRequired, MB_OK | MB_ICONERROR);
+        Show(MessageKind::Error, IdRequired, box::Ok | box::IconError);
         m_store.AppendLogLine(SettingChanged, false);
         return false;
     }
@@ -57,7 +57,7 @@ bool MachineId::SaveSettings()
 void MachineId::OnOK()
 {
     if (ValidateAndSave())
-        screen().endDialog(IDOK);
+        screen().endDialog(box::AnswerOk);
 }
 
 void MachineId::OnCancel()

@@ -45,14 +45,14 @@ void MachineIdSource::OnUserDefinedChanged()
     LimitText(UserDefined, TextLimit);
     modified = 1;
     if (const std::string message = m_userDefinedNotice.OnEdit(screen().controlText(UserDefined)); !message.empty())
-        Show(MessageKind::Error, message, MB_OK | MB_ICONERROR);
+        Show(MessageKind::Error, message, box::Ok | box::IconError);
 }
 
 void MachineIdSource::OnBrowseRegistry()
 {
     modified = 1;
     BrowseReg browser(m_store, m_messages, 1);
-    if (screen().runModal(browser) == IDOK)
+    if (screen().runModal(browser) == box::AnswerOk)
         screen().setControlText(RegistryField, browser.resultPath);
     UpdateData(true);
     ShowIdSource(IdSource::RegistryEntry);
@@ -99,7 +99,7 @@ bool MachineIdSource::CheckRegistryPath(std::string& path)
     std::string offending;
     if (registryField.find('\\') == std::string::npos || !m_store.ReadRegistryValue(path, data, true) ||
         !m_store.CheckNameCharacters(data, true, offending)) {
-        Show(MessageKind::Error, InvalidRegistryPathText, MB_OK | MB_ICONERROR);
+        Show(MessageKind::Error, InvalidRegistryPathText, box::Ok | box::IconError);
         return false;
     }
     return true;
@@ -110,7 +110,7 @@ bool MachineIdSource::CheckUserDefinedField()
     userDefined = screen().controlText(UserDefined);
     std::string offending;
     if (!m_store.CheckNameCharacters(userDefined, true, offending)) {
-        Show(MessageKind::Error, InvalidUserDefinedText, MB_OK | MB_ICONERROR);
+        Show(MessageKind::Error, InvalidUserDefinedText, box::Ok | box::IconError);
         return false;
     }
     return true;
@@ -125,7 +125,7 @@ bool MachineIdSource::CheckSourceAndSave()
     if (!Confirm(ConfirmSettingsChangeText))
         return false;
     if (!SaveSettings()) {
-        Show(MessageKind::Error, withArguments(SettingsNotWrittenText, {m_store.CurrentSettingsPath()}), MB_OK | MB_ICONERROR);
+        Show(MessageKind::Error, withArguments(SettingsNotWrittenText, {m_store.CurrentSettingsPath()}), box::Ok | box::IconError);
         return false;
     }
     return true;
@@ -161,5 +161,5 @@ void MachineIdSource::Show(MessageKind kind, const std::string& text, unsigned i
 
 bool MachineIdSource::Confirm(const std::string& text)
 {
-    return m_messages && m_messages->show(MessageKind::Confirmation, text, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    return m_messages && m_messages->show(MessageKind::Confirmation, text, box::YesNo | box::IconExclamation) == box::AnswerYes;
 }

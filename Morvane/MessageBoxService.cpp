@@ -40,16 +40,16 @@ MessageBoxLayout DescribeMessageBoxStyle(unsigned int style)
         break;
     }
     switch (style & 0xF0u) {
-    case MB_ICONHAND:
+    case box::IconHand:
         layout.icon = MessageIcon::Error;
         break;
-    case MB_ICONQUESTION:
+    case box::IconQuestion:
         layout.icon = MessageIcon::Question;
         break;
-    case MB_ICONEXCLAMATION:
+    case box::IconExclamation:
         layout.icon = MessageIcon::Warning;
         break;
-    case MB_ICONINFORMATION:
+    case box::IconInformation:
         layout.icon = MessageIcon::Information;
         break;
     default:
@@ -63,7 +63,7 @@ int MessageAnswer(MessageButton button)
 {
     switch (button) {
     case MessageButton::Ok:
-        return IDOK;
+        return box::AnswerOk;
     case MessageButton::Cancel:
         return 2;
     case MessageButton::Abort:
@@ -73,9 +73,9 @@ int MessageAnswer(MessageButton button)
     case MessageButton::Ignore:
         return 5;
     case MessageButton::Yes:
-        return IDYES;
+        return box::AnswerYes;
     case MessageButton::No:
-        return IDNO;
+        return box::AnswerNo;
     }
     return -1;
 }

@@ -2,9 +2,9 @@
 // boxes, go through it.
 //
 // A box is asked for by its kind, which gives the caption, and by a style word with the
-// platform's values (MB_YESNO | MB_ICONHAND, ...), whose button group and icon are read
+// platform's values (box::YesNo | box::IconHand, ...), whose button group and icon are read
 // independently of each other and of the kind. The answer is the platform's value of the button
-// chosen (IDOK, IDYES, IDNO, ...); -1 when nothing was shown.
+// chosen (box::AnswerOk, box::AnswerYes, box::AnswerNo, ...); -1 when nothing was shown.
 #pragma once
 
 #include "platform/MessageBox.h"
@@ -28,7 +28,7 @@ struct MessageBoxLayout {
 };
 MessageBoxLayout DescribeMessageBoxStyle(unsigned int style);
 
-// The platform's answer for a button (IDOK, IDCANCEL, ..., IDYES, IDNO).
+// The platform's answer for a button (box::AnswerOk, IDCANCEL, ..., box::AnswerYes, box::AnswerNo).
 int MessageAnswer(MessageButton button);
 
 class MessageBoxService {

@@ -184,7 +184,7 @@ void MorvaneDlg::OnDateChanged()
     if (!IsProblemTimeInFuture())
         return;
     if (std::tie(problemDate.year, problemDate.month, problemDate.day) > std::tie(now.year, now.month, now.day)) {
-        ShowMessage(InvalidDate, MB_ICONHAND, 0, 1);
+        ShowMessage(InvalidDate, box::IconHand, 0, 1);
         problemDate = previousDate;
         screen().setControlDateTime(DatePicker, problemDate);
         return;
@@ -202,13 +202,13 @@ void MorvaneDlg::OnTimeChanged()
         problemTime.hour = now.hour;
     else
         problemTime.minute = now.minute;
-    ShowMessage(InvalidTime, MB_ICONHAND, 0, 1);
+    ShowMessage(InvalidTime, box::IconHand, 0, 1);
     screen().setControlDateTime(TimePicker, problemTime);
 }
 
 bool MorvaneDlg::Confirm(const std::string& text, unsigned int style, int kind)
 {
-    if (ShowMessage(text, style, kind, 1) == IDYES)
+    if (ShowMessage(text, style, kind, 1) == box::AnswerYes)
         return true;
     EnableCloseCommand(true);
     return false;
@@ -221,14 +221,14 @@ void MorvaneDlg::OnCollect()
     if (!settingsOpened) {
         std::string performFtp;
         m_store.ReadSetting(settingsPath, "Perform FTP", performFtp);
-        if (performFtp == "0" && !Confirm(TransferFlagOff, MB_YESNO | MB_ICONEXCLAMATION, 1))
+        if (performFtp == "0" && !Confirm(TransferFlagOff, box::YesNo | box::IconExclamation, 1))
             return;
         std::string passwordEnable;
         m_store.ReadSetting(settingsPath, "Password Enable", passwordEnable);
         if (passwordEnable == "1") {
             std::string password;
             m_store.ReadSetting(settingsPath, "Password Value", password);
-            if (trimBlanks(password).empty() && !Confirm(MissingPasswordText, MB_YESNO | MB_ICONHAND, 0))
+            if (trimBlanks(password).empty() && !Confirm(MissingPasswordText, box::YesNo | box::IconHand, 0))
                 return;
         }
     }
@@ -239,9 +239,9 @@ void MorvaneDlg::OnCollect()
         int selected = 0;
         m_store.ReadSelection(settingsPath, selection, selected);
         if (selected == 0) {
-            if (!Confirm(NoPackageSelected, MB_YESNO | MB_ICONEXCLAMATION, 1))
+            if (!Confirm(NoPackageSelected, box::YesNo | box::IconExclamation, 1))
                 return;
-        } else if (current > selected && !Confirm(NotAllPackagesSelected, MB_YESNO | MB_ICONEXCLAMATION, 1)) {
+        } else if (current > selected && !Confirm(NotAllPackagesSelected, box::YesNo | box::IconExclamation, 1)) {
             return;
         }
     }
@@ -319,26 +319,26 @@ void MorvaneDlg::HandleCollectionEvent(int eventCode, const std::string& message
         if (!entry.empty())
             m_store.AppendLogLine(entry, false);
         EnableCommands(true);
-        screen().endDialog(IDOK);
+        screen().endDialog(box::AnswerOk);
         break;
     }
     case 1:
     case 3:
     case 4:
-        ShowMessage(messageText, MB_ICONHAND, 0, 1);
+        ShowMessage(messageText, box::IconHand, 0, 1);
         EnableCommands(true);
         EnableCloseCommand(true);
         SetProgress(0);
         break;
     case 2: {
-        ShowMessage(messageText, MB_ICONHAND, 0, 1);
+        ShowMessage(messageText, box::IconHand, 0, 1);
         MachineId machineId(m_store, m_messages);
         const int result = screen().runModal(machineId);
         SetProgress(0);
         // Collect runs again from its first question. Refused there, it gives Close back but
         // not the commands the first run took; the window goes back to idle then, as it does
         // when the dialog ends any other way than OK.
-        if (result == IDOK) {
+        if (result == box::AnswerOk) {
             OnCollect();
             if (closeEnabled)
                 EnableCommands(true);
@@ -357,7 +357,7 @@ void MorvaneDlg::OnSysCommand(int command)
 {
     if (command == UserGuideCommand) {
         if (!m_store.OpenHelpDocument())
-            ShowMessage(NoHelpFile, MB_ICONHAND, 0, 1);
+            ShowMessage(NoHelpFile, box::IconHand, 0, 1);
         return;
     }
     if ((command & ~0xF) == AboutCommand) {

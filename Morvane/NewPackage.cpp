@@ -52,7 +52,7 @@ void NewPackage::OnOK()
         return;
     }
     resultName = packageName;
-    screen().endDialog(IDOK);
+    screen().endDialog(box::AnswerOk);
 }
 
 void NewPackage::OnCancel()
@@ -63,5 +63,5 @@ void NewPackage::OnCancel()
 void NewPackage::ShowError(const std::string& text)
 {
     if (m_messages)
-        m_messages->show(MessageKind::Error, text, MB_OK | MB_ICONERROR);
+        m_messages->show(MessageKind::Error, text, box::Ok | box::IconError);
 }

@@ -28,7 +28,7 @@ public:
     // Any change of the name's text: a character that names may not hold is pointed out once,
     // when it is typed.
     void OnNameChanged();
-    // The checks in order; the dialog ends with IDOK when they pass.
+    // The checks in order; the dialog ends with box::AnswerOk when they pass.
     void OnOK();
     void OnCancel();
 

@@ -126,7 +126,7 @@ void MorvaneDlg::OnNewPackage()
 {
     std::string name = packageCombo.GetWindowText();
     NewPackage dialog(m_store, m_messages);
-    if (screen().runModal(dialog) == IDOK && CreatePackage(dialog.resultName))
+    if (screen().runModal(dialog) == box::AnswerOk && CreatePackage(dialog.resultName))
         name = dialog.resultName;
     packageCombo.SelectString(name);
     OnPackageSelected();
@@ -199,7 +199,7 @@ void MorvaneDlg::OnAdd()
     dialog.packageName = name;
     dialog.ruleIndex = -1;
     StoredRules(name, dialog.existingFileRules, dialog.existingRegistryRules);
-    if (screen().runModal(dialog) != IDOK)
+    if (screen().runModal(dialog) != box::AnswerOk)
         return;
     const std::string& location = dialog.mode == RegistryTab ? dialog.registryPath : dialog.folder;
     if (location.empty())
@@ -237,7 +237,7 @@ void MorvaneDlg::OnUpdate()
     dialog.packageName = name;
     dialog.ruleIndex = row;
     StoredRules(name, dialog.existingFileRules, dialog.existingRegistryRules);
-    if (screen().runModal(dialog) != IDOK)
+    if (screen().runModal(dialog) != box::AnswerOk)
         return;
     WaitCursor wait(screen());
     AddOrUpdateRow(false, dialog.numberOfFiles, tab == RegistryTab ? dialog.registryPath : dialog.folder,
@@ -297,10 +297,10 @@ void MorvaneDlg::OnReset()
 
 void MorvaneDlg::ShowError(const std::string& text)
 {
-    ShowMessage(text, MB_ICONHAND, 0, 1);
+    ShowMessage(text, box::IconHand, 0, 1);
 }
 
 bool MorvaneDlg::Ask(const std::string& question)
 {
-    return ShowMessage(question, MB_YESNO | MB_ICONQUESTION, 1, 1) == IDYES;
+    return ShowMessage(question, box::YesNo | box::IconQuestion, 1, 1) == box::AnswerYes;
 }

@@ -66,7 +66,7 @@ public:
 
 class Dialog;
 
-// Runs a child dialog modally over this window and returns its result (IDOK, IDCANCEL, ...).
+// Runs a child dialog modally over this window and returns its result (box::AnswerOk, IDCANCEL, ...).
 class DialogRunner {
 public:
     virtual ~DialogRunner() = default;

@@ -55,9 +55,9 @@ bool DriveExists(int number)
 unsigned int GetDriveKind(int number, const std::string& path)
 {
     if (number == DriveA || number == DriveB)
-        return DRIVE_REMOVABLE;
+        return driveKind::Removable;
     if (!DriveExists(number))
-        return DRIVE_UNKNOWN;
+        return driveKind::Unknown;
     if (GetVolumeLabel(number, path).find("Host") != std::string::npos)
         return DRIVE_HOST;
     return platform::driveTypeOfPath(probePath(number, path));
@@ -91,7 +91,7 @@ bool IsNetworkPath(const std::string& path)
     const int number = GetDriveNumber(path);
     if (number == -1)
         return true;
-    return GetDriveKind(number, path) == DRIVE_REMOTE;
+    return GetDriveKind(number, path) == driveKind::Remote;
 }
 
 bool IsFixedDrivePath(const std::string& path)
@@ -99,7 +99,7 @@ bool IsFixedDrivePath(const std::string& path)
     const int number = GetDriveNumber(path);
     if (number == -1)
         return false;
-    return GetDriveKind(number, path) == DRIVE_FIXED;
+    return GetDriveKind(number, path) == driveKind::Fixed;
 }
 
 bool IsReadOnlyPath(const std::string& path)
@@ -107,7 +107,7 @@ bool IsReadOnlyPath(const std::string& path)
     std::uint32_t attributes = 0;
     if (!platform::getFileAttributes(path, attributes))
         return true;
-    return (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return (attributes & fileAttribute::ReadOnly) != 0;
 }
 
 } // namespace driveinfo

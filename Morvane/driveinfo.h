@@ -22,7 +22,7 @@ int GetDriveNumber(const std::string& path);
 // Whether the drive can be made the current drive.
 bool DriveExists(int number);
 
-// DRIVE_REMOVABLE for A: and B: without touching them, DRIVE_UNKNOWN for a drive that does not
+// driveKind::Removable for A: and B: without touching them, driveKind::Unknown for a drive that does not
 // exist, DRIVE_HOST when the label holds "Host", otherwise the platform's kind of the drive.
 unsigned int GetDriveKind(int number, const std::string& path = {});
 

@@ -18,7 +18,7 @@ public:
     FolderDialogView(CFolderDialog& logic, QWidget* parent);
     ~FolderDialogView() override;
 
-    // Initialises the logic and runs the browser modally: IDOK with the chosen folder kept by
+    // Initialises the logic and runs the browser modally: box::AnswerOk with the chosen folder kept by
     // the logic, CFolderDialog::NoPath, or CFolderDialog::Cancelled.
     int run();
 

@@ -14,7 +14,7 @@ public:
     ListPackageView(ListPackage& logic, QWidget* parent);
     ~ListPackageView() override;
 
-    // Initialises the logic and runs the dialog modally; returns IDOK or IDCANCEL.
+    // Initialises the logic and runs the dialog modally; returns box::AnswerOk or IDCANCEL.
     int run();
 
     QtScreen& screen() { return m_screen; }

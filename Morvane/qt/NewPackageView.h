@@ -13,7 +13,7 @@ public:
     NewPackageView(NewPackage& logic, QWidget* parent);
     ~NewPackageView() override;
 
-    // Initialises the logic and runs the dialog modally; returns IDOK or IDCANCEL.
+    // Initialises the logic and runs the dialog modally; returns box::AnswerOk or IDCANCEL.
     int run();
 
     QtScreen& screen() { return m_screen; }

@@ -46,11 +46,11 @@ int CollectionEngine::transferArchive()
     const bool showBox = unattended == 0;
     const auto internetError = [&](const std::string& errorText) {
         const std::string reason = errorText.empty() ? "The FTP client gives no reason" : errorText;
-        packageStore.ReportMessage("FTP ERROR !!!  " + reason + "\n", MB_OK | MB_ICONERROR, showBox, false);
+        packageStore.ReportMessage("FTP ERROR !!!  " + reason + "\n", box::Ok | box::IconError, showBox, false);
         return 0;
     };
     const auto pathNotFound = [&] {
-        packageStore.ReportMessage(" FTP Server path '\\" + target + "' cannot be found\n", MB_OK | MB_ICONERROR,
+        packageStore.ReportMessage(" FTP Server path '\\" + target + "' cannot be found\n", box::Ok | box::IconError,
                                    showBox, false);
         return 0;
     };

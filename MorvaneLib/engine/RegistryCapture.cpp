@@ -37,11 +37,11 @@ std::string exportFileName(const PackageStore& store, const std::string& keyPath
 const char* startErrorMessage(int code)
 {
     switch (code) {
-    case ERROR_FILE_NOT_FOUND:
+    case startError::FileNotFound:
         return "ERROR FILE NOT FOUND";
-    case ERROR_PATH_NOT_FOUND:
+    case startError::PathNotFound:
         return "ERROR PATH NOT FOUND";
-    case ERROR_ACCESS_DENIED:
+    case startError::AccessDenied:
         return "ERROR ACCESS DENIED";
     default:
         return nullptr;
@@ -69,7 +69,7 @@ void CollectionEngine::exportRegistryRule(const std::string& keyPath)
         platform::startProgram(registry::exportProgramPath(), {"/e", "/s", filePath, keyPath}, program.get());
     outcome.startCode = result;
     if (const char* message = startErrorMessage(result))
-        packageStore.ReportMessage(message, MB_OK | MB_ICONERROR, unattended == 0, false);
+        packageStore.ReportMessage(message, box::Ok | box::IconError, unattended == 0, false);
     logRegistryRuleOutcome(packageStore, outcome);
     if (result == 0)
         startedExports.push_back({keyPath, filePath, std::move(program)});

@@ -386,7 +386,7 @@ void CollectionEngine::packWorkFolder()
         zipResult = ZipNoFile;
         zipError = "ZIP ERROR !!!  Archive '" + fullPathText(zipPath) + "' is not written: the working folder '"
                    + fullPathText(workFolder) + "' could not be created, so nothing was collected";
-        packageStore.ReportMessage(zipError, MB_OK | MB_ICONERROR, unattended == 0, false);
+        packageStore.ReportMessage(zipError, box::Ok | box::IconError, unattended == 0, false);
         return;
     }
 
@@ -422,7 +422,7 @@ void CollectionEngine::packWorkFolder()
     if (failure != ZipOk) {
         zipError = "ZIP ERROR !!!  Archive '" + fullPathText(zipPath) + "' could not be written whole (result "
                    + resultCode(failure) + "); the collected files stay in '" + fullPathText(workFolder) + "'";
-        packageStore.ReportMessage(zipError, MB_OK | MB_ICONERROR, unattended == 0, false);
+        packageStore.ReportMessage(zipError, box::Ok | box::IconError, unattended == 0, false);
     }
 }
 

@@ -538,10 +538,10 @@ bool getFileAttributes(std::string_view path, std::uint32_t& attributes)
         return false;
     std::uint32_t bits = 0;
     if (S_ISDIR(status.st_mode))
-        bits |= FILE_ATTRIBUTE_DIRECTORY;
+        bits |= fileAttribute::Directory;
     if ((status.st_mode & S_IWUSR) == 0)
-        bits |= FILE_ATTRIBUTE_READONLY;
-    attributes = bits == 0 ? FILE_ATTRIBUTE_NORMAL : bits;
+        bits |= fileAttribute::ReadOnly;
+    attributes = bits == 0 ? fileAttribute::Normal : bits;
     return true;
 }
 
@@ -552,7 +552,7 @@ bool setFileAttributes(std::string_view path, std::uint32_t attributes)
     if (!translate(path, linuxPath) || ::stat(linuxPath.c_str(), &status) != 0)
         return false;
     const mode_t mode = status.st_mode & 07777;
-    const mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~static_cast<mode_t>(0222))
+    const mode_t wanted = (attributes & fileAttribute::ReadOnly) ? (mode & ~static_cast<mode_t>(0222))
                                                                  : (mode | S_IRUSR | S_IWUSR);
     return wanted == mode || ::chmod(linuxPath.c_str(), wanted) == 0;
 }

@@ -18,11 +18,13 @@
 #include <vector>
 
 // File attribute bits in the platform's values. Hidden, system and archive are never reported;
-// setting any value without FILE_ATTRIBUTE_READONLY makes a file normal (owner read and write).
-constexpr std::uint32_t FILE_ATTRIBUTE_READONLY = 0x01;
-constexpr std::uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
-constexpr std::uint32_t FILE_ATTRIBUTE_ARCHIVE = 0x20;
-constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
+// setting any value without fileAttribute::ReadOnly makes a file normal (owner read and write).
+namespace fileAttribute {
+constexpr std::uint32_t ReadOnly = 0x01;
+constexpr std::uint32_t Directory = 0x10;
+constexpr std::uint32_t Archive = 0x20;
+constexpr std::uint32_t Normal = 0x80;
+} // namespace fileAttribute
 
 namespace platform {
 
@@ -111,7 +113,7 @@ void removeAbandonedTemporaries(std::string_view folder);
 
 // FILE_ATTRIBUTE_* bits of a path.
 bool getFileAttributes(std::string_view path, std::uint32_t& attributes);
-// FILE_ATTRIBUTE_READONLY clears every write bit; anything else gives owner read and write.
+// fileAttribute::ReadOnly clears every write bit; anything else gives owner read and write.
 bool setFileAttributes(std::string_view path, std::uint32_t attributes);
 
 } // namespace platform

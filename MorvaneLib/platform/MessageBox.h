@@ -12,18 +12,20 @@
 #include <string>
 
 // Buttons and icons of the style word.
-constexpr unsigned int MB_OK = 0x00;
-constexpr unsigned int MB_YESNO = 0x04;
-constexpr unsigned int MB_ICONHAND = 0x10;
-constexpr unsigned int MB_ICONERROR = 0x10;
-constexpr unsigned int MB_ICONQUESTION = 0x20;
-constexpr unsigned int MB_ICONEXCLAMATION = 0x30;
-constexpr unsigned int MB_ICONINFORMATION = 0x40;
+namespace box {
+constexpr unsigned int Ok = 0x00;
+constexpr unsigned int YesNo = 0x04;
+constexpr unsigned int IconHand = 0x10;
+constexpr unsigned int IconError = 0x10;
+constexpr unsigned int IconQuestion = 0x20;
+constexpr unsigned int IconExclamation = 0x30;
+constexpr unsigned int IconInformation = 0x40;
 
 // Answers.
-constexpr int IDOK = 1;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
+constexpr int AnswerOk = 1;
+constexpr int AnswerYes = 6;
+constexpr int AnswerNo = 7;
+} // namespace box
 
 namespace platform {
 

@@ -184,12 +184,12 @@ unsigned int driveTypeOfPath(std::string_view windowsPath)
 {
     const std::optional<Mount> mount = mountOfPath(windowsPath);
     if (!mount)
-        return DRIVE_NO_ROOT_DIR;
+        return driveKind::NoRootDir;
     if (isNetworkFileSystem(mount->fileSystem))
-        return DRIVE_REMOTE;
+        return driveKind::Remote;
     if (isRemovableDevice(mount->device))
-        return DRIVE_REMOVABLE;
-    return DRIVE_FIXED;
+        return driveKind::Removable;
+    return driveKind::Fixed;
 }
 
 bool volumeLabelOfPath(std::string_view windowsPath, std::string& label)

@@ -13,13 +13,15 @@
 #include <vector>
 
 // Drive kinds in the platform's values.
-constexpr unsigned int DRIVE_UNKNOWN = 0;
-constexpr unsigned int DRIVE_NO_ROOT_DIR = 1;
-constexpr unsigned int DRIVE_REMOVABLE = 2;
-constexpr unsigned int DRIVE_FIXED = 3;
-constexpr unsigned int DRIVE_REMOTE = 4;
-constexpr unsigned int DRIVE_CDROM = 5;
-constexpr unsigned int DRIVE_RAMDISK = 6;
+namespace driveKind {
+constexpr unsigned int Unknown = 0;
+constexpr unsigned int NoRootDir = 1;
+constexpr unsigned int Removable = 2;
+constexpr unsigned int Fixed = 3;
+constexpr unsigned int Remote = 4;
+constexpr unsigned int CdRom = 5;
+constexpr unsigned int RamDisk = 6;
+} // namespace driveKind
 
 namespace platform {
 
@@ -41,8 +43,8 @@ std::optional<Mount> mountHolding(const std::vector<Mount>& mounts, std::string_
 // NFS, SMB / CIFS, SSHFS, WebDAV and the other file systems that reach another machine.
 bool isNetworkFileSystem(std::string_view fileSystem);
 
-// DRIVE_REMOTE, DRIVE_REMOVABLE or DRIVE_FIXED for the mount that holds the Windows path
-// ("C:\..."), its symbolic links resolved; DRIVE_NO_ROOT_DIR when the path names nothing on
+// driveKind::Remote, driveKind::Removable or driveKind::Fixed for the mount that holds the Windows path
+// ("C:\..."), its symbolic links resolved; driveKind::NoRootDir when the path names nothing on
 // this platform or no mount holds it.
 unsigned int driveTypeOfPath(std::string_view windowsPath);
 

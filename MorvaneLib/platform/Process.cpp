@@ -22,22 +22,22 @@ int startErrorCode(int error, const std::string& program)
         const std::size_t slash = program.rfind('/');
         const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : program.substr(0, slash));
         struct stat info;
-        return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+        return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? startError::FileNotFound : startError::PathNotFound;
     }
     case ENOTDIR:
     case ELOOP:
     case ENAMETOOLONG:
-        return ERROR_PATH_NOT_FOUND;
+        return startError::PathNotFound;
     case EACCES:
     case EPERM:
-        return ERROR_ACCESS_DENIED;
+        return startError::AccessDenied;
     case ENOEXEC:
-        return ERROR_BAD_FORMAT;
+        return startError::BadFormat;
     case ENOMEM:
     case E2BIG:
-        return ERROR_NOT_ENOUGH_MEMORY;
+        return startError::NotEnoughMemory;
     default:
-        return ERROR_GEN_FAILURE;
+        return startError::GenFailure;
     }
 }
 
@@ -52,7 +52,7 @@ void writeError(int fd, int error)
 StartedProgram::~StartedProgram()
 {
     if (m_endSignal >= 0)
-        ::close(m_endSignal);
+        ::close(static_cast<int>(m_endSignal));
 }
 
 bool StartedProgram::waitUntilEnded(std::chrono::steady_clock::time_point deadline)
@@ -61,15 +61,15 @@ bool StartedProgram::waitUntilEnded(std::chrono::steady_clock::time_point deadli
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
-        struct pollfd waiting = {m_endSignal, POLLIN, 0};
+        struct pollfd waiting = {static_cast<int>(m_endSignal), POLLIN, 0};
         const int ready = ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
         if (ready < 0 && errno != EINTR)
             return false;
         if (ready <= 0)
             continue;
         char byte;
-        if (::read(m_endSignal, &byte, 1) <= 0) {
-            ::close(m_endSignal);
+        if (::read(static_cast<int>(m_endSignal), &byte, 1) <= 0) {
+            ::close(static_cast<int>(m_endSignal));
             m_endSignal = -1;
         }
     }

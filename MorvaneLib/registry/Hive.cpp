@@ -25,7 +25,7 @@ Hive Hive::load()
     return parse(bytes);
 }
 
-Hive::Key Hive::root(HKEY handle) const
+Hive::Key Hive::root(RegistryHandle handle) const
 {
     for (std::size_t i = 0; i < registryRoots.size(); ++i) {
         if (registryRoots[i].handle == handle)

@@ -24,7 +24,7 @@ inline constexpr std::string_view hiveFilePath = ".\\MorvaneRegistry.reg";
 
 struct HiveValue {
     std::string name;               // empty for the default value
-    std::uint32_t type = REG_NONE;  // REG_SZ, REG_DWORD, ...
+    std::uint32_t type = regType::None;  // regType::Sz, regType::Dword, ...
     std::string data;               // the bytes the registry holds; text kinds in UTF-16LE
 
     bool operator==(const HiveValue&) const = default;
@@ -46,7 +46,7 @@ public:
     static Hive load();
 
     // The key of a predefined root handle; noKey for any other handle.
-    Key root(HKEY handle) const;
+    Key root(RegistryHandle handle) const;
     // The key of a root named by its long name in any letter case; noKey for another name.
     Key rootNamed(std::string_view longName) const;
 

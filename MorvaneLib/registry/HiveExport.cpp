@@ -22,7 +22,7 @@ std::string quoted(std::string_view text)
     return out;
 }
 
-// The text of a REG_SZ value that the quoted form carries exactly: well-formed UTF-16LE ending
+// The text of a regType::Sz value that the quoted form carries exactly: well-formed UTF-16LE ending
 // in its one terminator, with no line break that would split the line.
 bool textOfString(const std::string& data, std::string& text)
 {
@@ -65,9 +65,9 @@ std::string exportValueLines(const HiveValue& value)
     std::string line = value.name.empty() ? std::string("@") : quoted(value.name);
     line += '=';
     std::string text;
-    if (value.type == REG_SZ && textOfString(value.data, text))
+    if (value.type == regType::Sz && textOfString(value.data, text))
         return line + quoted(text);
-    if (value.type == REG_DWORD && value.data.size() == 4) {
+    if (value.type == regType::Dword && value.data.size() == 4) {
         std::uint32_t number = 0;
         for (int i = 3; i >= 0; --i)
             number = (number << 8) | static_cast<unsigned char>(value.data[i]);
@@ -75,7 +75,7 @@ std::string exportValueLines(const HiveValue& value)
         std::snprintf(digits, sizeof digits, "dword:%08x", number);
         return line + digits;
     }
-    if (value.type == REG_BINARY)
+    if (value.type == regType::Binary)
         return hexLines(line + "hex:", value.data);
     char kind[24];
     std::snprintf(kind, sizeof kind, "hex(%x):", value.type);

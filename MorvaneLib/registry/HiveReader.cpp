@@ -138,7 +138,7 @@ std::optional<std::string> parseHexBytes(std::string_view text)
     return bytes;
 }
 
-bool isTextType(std::uint32_t type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+bool isTextType(std::uint32_t type) { return type == regType::Sz || type == regType::ExpandSz || type == regType::MultiSz; }
 
 class Reader {
 public:
@@ -241,7 +241,7 @@ private:
             auto text = parseQuoted(line);
             if (!text || !isLineRest(line))
                 return;
-            m_hive.setValue(m_current, HiveValue{std::move(name), REG_SZ, toUtf16le(*text) + std::string(2, '\0')});
+            m_hive.setValue(m_current, HiveValue{std::move(name), regType::Sz, toUtf16le(*text) + std::string(2, '\0')});
             return;
         }
         if (startsWithIgnoringCase(line, "dword:")) {
@@ -255,7 +255,7 @@ private:
             std::string data(4, '\0');
             for (int i = 0; i < 4; ++i)
                 data[i] = static_cast<char>((*number >> (8 * i)) & 0xFF);
-            m_hive.setValue(m_current, HiveValue{std::move(name), REG_DWORD, std::move(data)});
+            m_hive.setValue(m_current, HiveValue{std::move(name), regType::Dword, std::move(data)});
             return;
         }
         if (startsWithIgnoringCase(line, "hex")) {
@@ -265,7 +265,7 @@ private:
 
     void readHexValue(std::string name, std::string_view line)
     {
-        std::uint32_t type = REG_BINARY;
+        std::uint32_t type = regType::Binary;
         if (!line.empty() && line.front() == '(') {
             const std::size_t close = line.find(')');
             if (close == std::string_view::npos)

@@ -1,8 +1,22 @@
 #include "registry/RegistryKey.h"
 
+#include "registry/Hive.h"
 #include "registry/TextEncoding.h"
 
-bool RegistryKey::open(HKEY root, std::string_view subkeyPath)
+struct RegistryKey::Open {
+    std::shared_ptr<const registry::Hive> hive;
+    registry::Hive::Key key = registry::Hive::noKey;
+
+    const registry::HiveValue* namedValue(std::string_view valueName) const
+    {
+        return valueName.empty() ? nullptr : hive->findValue(key, valueName);
+    }
+};
+
+RegistryKey::RegistryKey() = default;
+RegistryKey::~RegistryKey() = default;
+
+bool RegistryKey::open(RegistryHandle root, std::string_view subkeyPath)
 {
     close();
     if (root == 0)
@@ -14,34 +28,25 @@ bool RegistryKey::open(HKEY root, std::string_view subkeyPath)
     const registry::Hive::Key key = hive->findKey(rootKey, subkeyPath);
     if (key == registry::Hive::noKey)
         return false;
-    m_hive = std::move(hive);
-    m_key = key;
+    m_open = std::make_unique<Open>(Open{std::move(hive), key});
     return true;
 }
 
 bool RegistryKey::close()
 {
-    if (!m_hive)
+    if (!m_open)
         return false;
-    m_hive.reset();
-    m_key = registry::Hive::noKey;
+    m_open.reset();
     return true;
-}
-
-const registry::HiveValue* RegistryKey::namedValue(std::string_view valueName) const
-{
-    if (!m_hive || valueName.empty())
-        return nullptr;
-    return m_hive->findValue(m_key, valueName);
 }
 
 bool RegistryKey::readText(std::string_view valueName, std::string& text) const
 {
-    if (!m_hive)
+    if (!m_open)
         return false;
     text.clear();
-    const registry::HiveValue* value = namedValue(valueName);
-    if (!value || value->type != REG_SZ)
+    const registry::HiveValue* value = m_open->namedValue(valueName);
+    if (!value || value->type != regType::Sz)
         return false;
     text = registry::fromUtf16le(value->data);
     if (const std::size_t end = text.find('\0'); end != std::string::npos)
@@ -51,8 +56,8 @@ bool RegistryKey::readText(std::string_view valueName, std::string& text) const
 
 bool RegistryKey::readNumber(std::string_view valueName, std::int32_t& number) const
 {
-    const registry::HiveValue* value = namedValue(valueName);
-    if (!value || value->type != REG_DWORD || value->data.size() != 4)
+    const registry::HiveValue* value = m_open ? m_open->namedValue(valueName) : nullptr;
+    if (!value || value->type != regType::Dword || value->data.size() != 4)
         return false;
     std::uint32_t bits = 0;
     for (int i = 3; i >= 0; --i)
@@ -63,20 +68,20 @@ bool RegistryKey::readNumber(std::string_view valueName, std::int32_t& number) c
 
 bool RegistryKey::enumKey(std::size_t index, std::string& name) const
 {
-    if (!m_hive)
+    if (!m_open)
         return false;
-    const auto& subkeys = m_hive->subkeys(m_key);
+    const auto& subkeys = m_open->hive->subkeys(m_open->key);
     if (index >= subkeys.size())
         return false;
-    name = m_hive->name(subkeys[index]);
+    name = m_open->hive->name(subkeys[index]);
     return true;
 }
 
 bool RegistryKey::enumValue(std::size_t index, RegistryValueInfo& value) const
 {
-    if (!m_hive)
+    if (!m_open)
         return false;
-    const auto& values = m_hive->values(m_key);
+    const auto& values = m_open->hive->values(m_open->key);
     if (index >= values.size())
         return false;
     value = RegistryValueInfo{values[index].name, values[index].type, values[index].data};

@@ -8,7 +8,7 @@
 
 #include <type_traits>
 
-static_assert(std::is_same_v<HKEY, unsigned int>, "root handles pass as unsigned int");
+static_assert(std::is_same_v<RegistryHandle, unsigned int>, "root handles pass as unsigned int");
 
 namespace registry {
 namespace {
@@ -37,7 +37,7 @@ bool holdsDoubledBackslash(const std::string& path) { return path.find("\\\\") !
 
 // The first step of the key and value checks: the root is recognised and "root\" removed
 // wherever it occurs, which leaves the sub-key path. Returns whether the root was known.
-bool splitRoot(std::string& path, std::string& rootPrefix, HKEY& handle)
+bool splitRoot(std::string& path, std::string& rootPrefix, RegistryHandle& handle)
 {
     handle = 0;
     const bool known = parseRegistryRoot(path, rootPrefix, handle);
@@ -92,7 +92,7 @@ bool abbreviateRegistryPath(const std::string& path, std::string& output)
 bool checkRegistryPath(std::string& path)
 {
     std::string rootPrefix;
-    HKEY handle = 0;
+    RegistryHandle handle = 0;
     splitRoot(path, rootPrefix, handle);
     RegistryKey key;
     if (!key.open(handle, path))
@@ -106,7 +106,7 @@ bool readRegistryValue(std::string& path, std::string& output, bool valueOnly)
     const std::string fullPath = path.substr(0, prefixWithoutSplit(path, valuePathLimit));
     std::string subkeyPath = path;
     std::string rootPrefix;
-    HKEY handle = 0;
+    RegistryHandle handle = 0;
     if (!splitRoot(subkeyPath, rootPrefix, handle))
         return false;
 

@@ -1,5 +1,6 @@
 // The five registry roots the system knows, their short names and predefined handles, and the
-// value types of the registry, with the platform's names and numbers.
+// value types of the registry: the platform's numbers under names of our own, so that a file
+// can include this beside <windows.h>.
 #pragma once
 
 #include <array>
@@ -7,38 +8,42 @@
 #include <string_view>
 
 // A registry key handle. The predefined handles stand for the roots; 0 is no key.
-using HKEY = std::uint32_t;
+using RegistryHandle = std::uint32_t;
 
-constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000;
-constexpr HKEY HKEY_CURRENT_USER = 0x80000001;
-constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002;
-constexpr HKEY HKEY_USERS = 0x80000003;
-constexpr HKEY HKEY_CURRENT_CONFIG = 0x80000005;
+namespace rootHandle {
+constexpr RegistryHandle ClassesRoot = 0x80000000;
+constexpr RegistryHandle CurrentUser = 0x80000001;
+constexpr RegistryHandle LocalMachine = 0x80000002;
+constexpr RegistryHandle Users = 0x80000003;
+constexpr RegistryHandle CurrentConfig = 0x80000005;
+} // namespace rootHandle
 
-constexpr std::uint32_t REG_NONE = 0;
-constexpr std::uint32_t REG_SZ = 1;
-constexpr std::uint32_t REG_EXPAND_SZ = 2;
-constexpr std::uint32_t REG_BINARY = 3;
-constexpr std::uint32_t REG_DWORD = 4;
-constexpr std::uint32_t REG_DWORD_BIG_ENDIAN = 5;
-constexpr std::uint32_t REG_LINK = 6;
-constexpr std::uint32_t REG_MULTI_SZ = 7;
-constexpr std::uint32_t REG_RESOURCE_LIST = 8;
-constexpr std::uint32_t REG_FULL_RESOURCE_DESCRIPTOR = 9;
-constexpr std::uint32_t REG_RESOURCE_REQUIREMENTS_LIST = 10;
-constexpr std::uint32_t REG_QWORD = 11;
+namespace regType {
+constexpr std::uint32_t None = 0;
+constexpr std::uint32_t Sz = 1;
+constexpr std::uint32_t ExpandSz = 2;
+constexpr std::uint32_t Binary = 3;
+constexpr std::uint32_t Dword = 4;
+constexpr std::uint32_t DwordBigEndian = 5;
+constexpr std::uint32_t Link = 6;
+constexpr std::uint32_t MultiSz = 7;
+constexpr std::uint32_t ResourceList = 8;
+constexpr std::uint32_t FullResourceDescriptor = 9;
+constexpr std::uint32_t ResourceRequirementsList = 10;
+constexpr std::uint32_t Qword = 11;
+} // namespace regType
 
 struct RegistryRoot {
     std::string_view longName;
     std::string_view shortName;
-    HKEY handle;
+    RegistryHandle handle;
 };
 
 // In the order in which paths are tested against them.
 inline constexpr std::array<RegistryRoot, 5> registryRoots{{
-    {"HKEY_CLASSES_ROOT", "HKCR", HKEY_CLASSES_ROOT},
-    {"HKEY_CURRENT_USER", "HKCU", HKEY_CURRENT_USER},
-    {"HKEY_LOCAL_MACHINE", "HKLM", HKEY_LOCAL_MACHINE},
-    {"HKEY_USERS", "HKU", HKEY_USERS},
-    {"HKEY_CURRENT_CONFIG", "HKCC", HKEY_CURRENT_CONFIG},
+    {"HKEY_CLASSES_ROOT", "HKCR", rootHandle::ClassesRoot},
+    {"HKEY_CURRENT_USER", "HKCU", rootHandle::CurrentUser},
+    {"HKEY_LOCAL_MACHINE", "HKLM", rootHandle::LocalMachine},
+    {"HKEY_USERS", "HKU", rootHandle::Users},
+    {"HKEY_CURRENT_CONFIG", "HKCC", rootHandle::CurrentConfig},
 }};

@@ -260,18 +260,18 @@ void PackageStore::PrepareCurrentCopies() const
     if (platform::pathExists(CurrentSettingsPath())) {
         for (const std::string& name : names) {
             if (isIniNamed(name, store::CurrentCopyPrefix))
-                platform::setFileAttributes(storePath(name), FILE_ATTRIBUTE_NORMAL);
+                platform::setFileAttributes(storePath(name), fileAttribute::Normal);
         }
         return;
     }
     if (platform::copyFile(DefaultSettingsPath(), CurrentSettingsPath()))
-        platform::setFileAttributes(CurrentSettingsPath(), FILE_ATTRIBUTE_NORMAL);
+        platform::setFileAttributes(CurrentSettingsPath(), fileAttribute::Normal);
     for (const std::string& name : names) {
         if (!isIniNamed(name, store::DefaultPackagePrefix))
             continue;
         const std::string copy = storePath(store::CurrentCopyPrefix + name);
         if (platform::copyFile(storePath(name), copy))
-            platform::setFileAttributes(copy, FILE_ATTRIBUTE_NORMAL);
+            platform::setFileAttributes(copy, fileAttribute::Normal);
     }
 }
 

@@ -214,7 +214,7 @@ TEST(AddUpdateLine, OKChecksTheRuleInOrderAndRefusesWhatThePackageHolds)
         for (const ShownMessageBox& box : d.boxes.shown())
             EXPECT_EQ(box.caption, "Error");
         if (c.boxes.empty())
-            EXPECT_EQ(d.screen.endResult, IDOK);
+            EXPECT_EQ(d.screen.endResult, box::AnswerOk);
         else
             EXPECT_FALSE(d.screen.endResult.has_value());
     }
@@ -228,7 +228,7 @@ TEST(AddUpdateLine, HandsBackTheValuesOfTheRule)
     file.screen.setControlValue(AddUpdateLine::NumberOfFilesList, 11);
     file.screen.setControlValue(AddUpdateLine::RecursiveCheck, 1);
     file.dialog.OnOK();
-    ASSERT_EQ(file.screen.endResult, IDOK);
+    ASSERT_EQ(file.screen.endResult, box::AnswerOk);
     EXPECT_EQ(file.dialog.fileFormat, "*.txt");
     EXPECT_EQ(file.dialog.folder, "C:\\Logs\\");
     EXPECT_EQ(file.dialog.numberOfFiles, "12");
@@ -238,7 +238,7 @@ TEST(AddUpdateLine, HandsBackTheValuesOfTheRule)
     registry.openRegistryRule(-1, "", {});
     registry.screen.setControlText(AddUpdateLine::RegistryPathField, "hkey_local_machine\\SOFTWARE\\Vendor");
     registry.dialog.OnOK();
-    ASSERT_EQ(registry.screen.endResult, IDOK);
+    ASSERT_EQ(registry.screen.endResult, box::AnswerOk);
     EXPECT_EQ(registry.dialog.registryPath, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor");
     EXPECT_EQ(registry.screen.controlText(AddUpdateLine::RegistryPathField), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor");
 }
@@ -252,7 +252,7 @@ TEST(AddUpdateLine, ARuleWithoutANumberOfFilesGetsOneSelectedWhenRefused)
     EXPECT_EQ(d.boxes.texts(), std::vector<std::string>{InvalidNumberOfFiles});
     EXPECT_EQ(d.screen.controlValue(AddUpdateLine::NumberOfFilesList), 0);
     d.dialog.OnOK();
-    EXPECT_EQ(d.screen.endResult, IDOK);
+    EXPECT_EQ(d.screen.endResult, box::AnswerOk);
     EXPECT_EQ(d.dialog.numberOfFiles, "1");
 }
 
@@ -353,7 +353,7 @@ TEST(AddUpdateLine, TheBrowsersFillTheFolderAndTheRegistryPath)
         auto& browser = dynamic_cast<BrowseReg&>(opened);
         EXPECT_EQ(browser.valueMode, 0);
         browser.resultPath = "HKEY_CURRENT_USER\\Software\\Vendor\\";
-        return IDOK;
+        return box::AnswerOk;
     });
     registry.dialog.OnBrowseRegistry();
     EXPECT_EQ(registry.screen.controlText(AddUpdateLine::RegistryPathField), "HKEY_CURRENT_USER\\Software\\Vendor\\");

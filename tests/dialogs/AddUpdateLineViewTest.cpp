@@ -41,7 +41,7 @@ TEST(AddUpdateLineView, TypingStarDotStarSelectsOneFileAndOKHandsTheRuleBack)
         EXPECT_EQ(number->currentText(), QStringLiteral("1"));
         ok->click();
     });
-    EXPECT_EQ(view.run(), IDOK);
+    EXPECT_EQ(view.run(), box::AnswerOk);
     EXPECT_EQ(view.windowTitle(), QStringLiteral("Update File"));
     EXPECT_EQ(dialog.fileFormat, "*.*");
     EXPECT_EQ(dialog.numberOfFiles, "1");

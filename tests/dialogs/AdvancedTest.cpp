@@ -145,10 +145,10 @@ TEST(Advanced, EachCaseShowsAndWritesWhatItShould)
              EXPECT_EQ(d.screen.controlText(Advanced::ZipPassword), "pw");
              EXPECT_EQ(d.screen.controlValue(Advanced::UserDefinedSource), 1);
              d.clickCheckBox(Advanced::PerformFtp, &Advanced::OnPerformFtpClicked);
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnOK();
          },
-         {ConfirmChange}, IDOK,
+         {ConfirmChange}, box::AnswerOk,
          {{"Local Directory", "C:\\out\\"}, {"Password Enable", "1"}, {"Password Value", "pw"},
           {"Computer Name", "NULL"}, {"User Defined", "PC-12"}, {"Perform FTP", "1"}}},
         {"FTP Path shown and written back there", Complete,
@@ -156,28 +156,28 @@ TEST(Advanced, EachCaseShowsAndWritesWhatItShould)
              EXPECT_EQ(d.screen.controlText(Advanced::FtpServer), "ftp.example\\drop");
              d.screen.setControlText(Advanced::FtpServer, "ftp.new");
              d.clickCheckBox(Advanced::PerformFtp, &Advanced::OnPerformFtpClicked);
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnOK();
          },
-         {ConfirmChange}, IDOK, {{"FTP Path", "ftp.new"}, {"FTP Server", ""}, {"Perform FTP", "0"}}},
+         {ConfirmChange}, box::AnswerOk, {{"FTP Path", "ftp.new"}, {"FTP Server", ""}, {"Perform FTP", "0"}}},
         {"only FTP Server shown and written back there", ftpServerOnly,
          [](SettingsDialog& d) {
              EXPECT_EQ(d.screen.controlText(Advanced::FtpServer), "ftp.only");
              d.screen.setControlText(Advanced::FtpServer, "ftp.new");
              d.clickCheckBox(Advanced::PerformFtp, &Advanced::OnPerformFtpClicked);
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnOK();
          },
-         {ConfirmChange}, IDOK, {{"FTP Server", "ftp.new"}, {"FTP Path", ""}, {"Perform FTP", "1"}}},
+         {ConfirmChange}, box::AnswerOk, {{"FTP Server", "ftp.new"}, {"FTP Path", ""}, {"Perform FTP", "1"}}},
         {"no password value shows zq and a save writes it", noPassword,
          [](SettingsDialog& d) {
              EXPECT_EQ(d.screen.controlText(Advanced::ZipPassword), "zq");
              EXPECT_EQ(d.screen.controlText(Advanced::PasswordMirror), "zq");
              d.clickCheckBox(Advanced::PerformFtp, &Advanced::OnPerformFtpClicked);
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnOK();
          },
-         {ConfirmChange}, IDOK, {{"Password Value", "zq"}, {"Password Enable", "0"}}},
+         {ConfirmChange}, box::AnswerOk, {{"Password Value", "zq"}, {"Password Enable", "0"}}},
         {"registry field and user defined both set select user defined", everySource,
          [](SettingsDialog& d) {
              EXPECT_EQ(d.screen.controlValue(Advanced::UserDefinedSource), 1);
@@ -193,10 +193,10 @@ TEST(Advanced, EachCaseShowsAndWritesWhatItShould)
          [](SettingsDialog& d) {
              d.pickFolder("/Data");
              EXPECT_EQ(d.screen.controlText(Advanced::LocalFolder), "C:\\Data\\BugReports\\");
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnOK();
          },
-         {ConfirmChange}, IDOK, {{"Local Directory", "C:\\Data\\BugReports\\"}}},
+         {ConfirmChange}, box::AnswerOk, {{"Local Directory", "C:\\Data\\BugReports\\"}}},
         {"a reports folder gets only the backslash", Complete,
          [](SettingsDialog& d) {
              d.pickFolder("/Data/BugReports");
@@ -214,12 +214,12 @@ TEST(Advanced, EachCaseShowsAndWritesWhatItShould)
          [](SettingsDialog& d) {
              d.screen.setNextDialog([](Dialog&) { return CFolderDialog::Cancelled; });
              d.dialog.OnBrowseLocalFolder();
-             d.boxes.setNextAnswer(IDNO);
+             d.boxes.setNextAnswer(box::AnswerNo);
              d.dialog.OnOK();
          },
          {ConfirmChange}, std::nullopt, {}, true},
         {"OK untouched writes nothing and asks nothing", Complete, [](SettingsDialog& d) { d.dialog.OnOK(); }, {},
-         IDOK, {}, true},
+         box::AnswerOk, {}, true},
         {"a slash typed into the user-defined ID", Complete,
          [](SettingsDialog& d) {
              d.clickSource(Advanced::UserDefinedSource, Advanced::IdSource::UserDefined);
@@ -232,20 +232,20 @@ TEST(Advanced, EachCaseShowsAndWritesWhatItShould)
         {"a save leaves one source only", everySource,
          [](SettingsDialog& d) {
              d.clickSource(Advanced::ComputerNameSource, Advanced::IdSource::ComputerName);
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnOK();
          },
-         {ConfirmChange}, IDOK, {{"Computer Name", "1"}, {"Registry Field", "NULL"}, {"User Defined", "NULL"}}},
+         {ConfirmChange}, box::AnswerOk, {{"Computer Name", "1"}, {"Registry Field", "NULL"}, {"User Defined", "NULL"}}},
         {"the registry source is stored with its root in capitals", Complete,
          [](SettingsDialog& d) {
              d.clickSource(Advanced::RegistryEntrySource, Advanced::IdSource::RegistryEntry);
              EXPECT_TRUE(d.screen.control(Advanced::RegistryField).visible);
              d.type(Advanced::RegistryField, "hkey_local_machine\\SOFTWARE\\Vendor\\Machine\\Id",
                     &Advanced::OnRegistryFieldChanged);
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnOK();
          },
-         {ConfirmChange}, IDOK,
+         {ConfirmChange}, box::AnswerOk,
          {{"Computer Name", "NULL"},
           {"Registry Field", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Machine\\Id"},
           {"User Defined", "NULL"}}},
@@ -277,10 +277,10 @@ TEST(Advanced, EachCaseShowsAndWritesWhatItShould)
          [](SettingsDialog& d) {
              d.screen.setControlText(Advanced::ZipPassword, "changed");
              d.dialog.OnPasswordChanged();
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnOK();
          },
-         {ConfirmChange}, IDOK, {{"Password Value", "changed"}, {"Password Enable", "0"}}},
+         {ConfirmChange}, box::AnswerOk, {{"Password Value", "changed"}, {"Password Enable", "0"}}},
         {"text typed before a source is clicked stays", Complete,
          [](SettingsDialog& d) {
              d.screen.setControlText(Advanced::ZipPassword, "typed");
@@ -291,22 +291,22 @@ TEST(Advanced, EachCaseShowsAndWritesWhatItShould)
              EXPECT_EQ(d.screen.controlText(Advanced::ZipPassword), "typed");
              d.clickSource(Advanced::UserDefinedSource, Advanced::IdSource::UserDefined);
              EXPECT_EQ(d.screen.controlText(Advanced::UserDefined), "PC-9");
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnOK();
          },
-         {ConfirmChange}, IDOK, {{"Password Value", "typed"}, {"User Defined", "PC-9"}, {"Computer Name", "NULL"}}},
+         {ConfirmChange}, box::AnswerOk, {{"Password Value", "typed"}, {"User Defined", "PC-9"}, {"Computer Name", "NULL"}}},
         {"no source: Yes closes without saving", "FTP Path=ftp.example\r\nComputer Name=NULL\r\n"
                                                  "Registry Field=NULL\r\nUser Defined=NULL\r\n",
          [](SettingsDialog& d) {
              d.clickCheckBox(Advanced::PerformFtp, &Advanced::OnPerformFtpClicked);
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnOK();
          },
-         {NoMachineId}, IDOK, {}, true},
+         {NoMachineId}, box::AnswerOk, {}, true},
         {"closing the window runs the checks and ends as Cancel", Complete,
          [](SettingsDialog& d) {
              d.clickCheckBox(Advanced::PerformFtp, &Advanced::OnPerformFtpClicked);
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnClose();
          },
          {ConfirmChange}, CancelAnswer, {{"Perform FTP", "0"}}},
@@ -358,9 +358,9 @@ TEST(Advanced, AfterASaveAtMostOneSourceKeyHoldsAValue)
             d.screen.setControlText(Advanced::RegistryField, c.typed);
         if (c.control == Advanced::UserDefinedSource)
             d.screen.setControlText(Advanced::UserDefined, c.typed);
-        d.boxes.setNextAnswer(IDYES);
+        d.boxes.setNextAnswer(box::AnswerYes);
         d.dialog.OnOK();
-        EXPECT_EQ(d.screen.endResult, IDOK);
+        EXPECT_EQ(d.screen.endResult, box::AnswerOk);
         EXPECT_EQ(d.setting("Computer Name"), c.expected[0]);
         EXPECT_EQ(d.setting("Registry Field"), c.expected[1]);
         EXPECT_EQ(d.setting("User Defined"), c.expected[2]);
@@ -396,7 +396,7 @@ TEST(Advanced, TheRegistryBrowserFillsTheRegistryField)
         auto& browser = dynamic_cast<BrowseReg&>(opened);
         EXPECT_EQ(browser.valueMode, 1);
         browser.resultPath = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Machine\\Id";
-        return IDOK;
+        return box::AnswerOk;
     });
     d.dialog.OnBrowseRegistry();
     EXPECT_EQ(d.screen.controlText(Advanced::RegistryField), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Machine\\Id");
@@ -428,9 +428,9 @@ TEST(Advanced, AFailedWriteIsReportedAndTheDialogStaysOpen)
 {
     SettingsDialog d(Complete);
     const std::string before = d.folder.read(SettingsFile);
-    ASSERT_TRUE(platform::setFileAttributes(".\\Morvane Package\\Current_Morvane.ini", FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(platform::setFileAttributes(".\\Morvane Package\\Current_Morvane.ini", fileAttribute::ReadOnly));
     d.clickCheckBox(Advanced::PerformFtp, &Advanced::OnPerformFtpClicked);
-    d.boxes.setNextAnswer(IDYES);
+    d.boxes.setNextAnswer(box::AnswerYes);
     d.dialog.OnOK();
     ASSERT_EQ(d.boxes.shown().size(), 2u);
     EXPECT_EQ(d.boxes.shown()[1].caption, "Error");
@@ -468,10 +468,10 @@ TEST(Advanced, TheProtectionControlsShowTheirKeysAndWriteOnlyWhatWasChanged)
          [&](SettingsDialog& d) {
              shown(d, 1, "ZipCrypto", "None", "", 0);
              d.clickCheckBox(Advanced::PerformFtp, &Advanced::OnPerformFtpClicked);
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnOK();
          },
-         {ConfirmChange}, IDOK,
+         {ConfirmChange}, box::AnswerOk,
          {{"Perform FTP", "0"}, {"Password Marker", ""}, {"Password Method", ""}, {"FTP Security", ""},
           {"FTP CA File", ""}, {"Mask Secrets", ""}}},
         {"stored keys are shown as they are", protectedSettings,
@@ -488,20 +488,20 @@ TEST(Advanced, TheProtectionControlsShowTheirKeysAndWriteOnlyWhatWasChanged)
              d.screen.setControlText(Advanced::FtpSecurity, "TLS");
              d.type(Advanced::FtpCaFile, "ca.pem", &Advanced::OnProtectionChanged);
              d.clickCheckBox(Advanced::MaskSecrets, &Advanced::OnProtectionChanged);
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnOK();
          },
-         {ConfirmChange}, IDOK,
+         {ConfirmChange}, box::AnswerOk,
          {{"Password Marker", "0"}, {"Password Method", "AES256"}, {"FTP Security", "TLS"}, {"FTP CA File", "ca.pem"},
           {"Mask Secrets", "1"}}},
         {"TLS without a CA file is fine", Complete,
          [&](SettingsDialog& d) {
              d.screen.setControlText(Advanced::FtpSecurity, "TLS");
              d.dialog.OnProtectionChanged();
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnOK();
          },
-         {ConfirmChange}, IDOK, {{"FTP Security", "TLS"}, {"FTP CA File", ""}}},
+         {ConfirmChange}, box::AnswerOk, {{"FTP Security", "TLS"}, {"FTP CA File", ""}}},
         {"a CA file that does not exist is refused", Complete,
          [&](SettingsDialog& d) {
              d.screen.setControlText(Advanced::FtpSecurity, "TLS");
@@ -513,10 +513,10 @@ TEST(Advanced, TheProtectionControlsShowTheirKeysAndWriteOnlyWhatWasChanged)
          [&](SettingsDialog& d) {
              shown(d, 1, "ZipCrypto", "None", "", 0);
              d.clickCheckBox(Advanced::MaskSecrets, &Advanced::OnProtectionChanged);
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnOK();
          },
-         {ConfirmChange}, IDOK, {{"FTP Security", "SSL3"}, {"Mask Secrets", "1"}}},
+         {ConfirmChange}, box::AnswerOk, {{"FTP Security", "SSL3"}, {"Mask Secrets", "1"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -113,7 +113,7 @@ TEST(AdvancedView, TheProtectionGroupStandsBelowTheOtherControlsAndItsChoicesRea
     ASSERT_NE(security, nullptr);
     ASSERT_NE(mask, nullptr);
     ASSERT_NE(ok, nullptr);
-    boxes.setNextAnswer(IDYES);
+    boxes.setNextAnswer(box::AnswerYes);
     QTimer::singleShot(0, &view, [&] {
         const int lowestOther = view.screen().control(Advanced::UserDefinedSource)->mapTo(&view, QPoint()).y();
         for (int id : {Advanced::PasswordMarker, Advanced::PasswordMethod, Advanced::FtpSecurity, Advanced::FtpCaFile,
@@ -129,7 +129,7 @@ TEST(AdvancedView, TheProtectionGroupStandsBelowTheOtherControlsAndItsChoicesRea
         mask->click();
         ok->click();
     });
-    EXPECT_EQ(view.run(), IDOK);
+    EXPECT_EQ(view.run(), box::AnswerOk);
     std::string value;
     const std::string settings = store.CurrentSettingsPath();
     EXPECT_TRUE(store.ReadSetting(settings, "Password Method", value));

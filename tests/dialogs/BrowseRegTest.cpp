@@ -109,7 +109,7 @@ TEST_F(BrowseRegTest, SelectingARootShowsItsPathReadsItsKeysAndKeyModeReturnsIt)
     EXPECT_EQ(pathField(), "My Computer\\HKEY_LOCAL_MACHINE\\");
     EXPECT_EQ(childTexts(machine), (std::vector<std::string>{"SOFTWARE", "SYSTEM"}));
     browser.OnOK();
-    EXPECT_EQ(screen.endResult, IDOK);
+    EXPECT_EQ(screen.endResult, box::AnswerOk);
     EXPECT_EQ(browser.resultPath, "HKEY_LOCAL_MACHINE\\");
     EXPECT_TRUE(boxes.shown().empty());
 }
@@ -207,7 +207,7 @@ TEST_F(BrowseRegTest, ValueModeAcceptsOnlyAReadableValueWhoseDataIsAValidName)
         }
         caseBrowser.OnOK();
         if (c.message.empty()) {
-            EXPECT_EQ(caseScreen.endResult, IDOK);
+            EXPECT_EQ(caseScreen.endResult, box::AnswerOk);
             EXPECT_TRUE(caseBoxes.shown().empty());
         } else {
             EXPECT_FALSE(caseScreen.endResult.has_value());
@@ -223,7 +223,7 @@ TEST_F(BrowseRegTest, ValueModeReturnsTheValuePathWithoutMyComputer)
     open(1);
     select({"HKEY_LOCAL_MACHINE", "SOFTWARE", "Vendor", "Id"});
     browser.OnOK();
-    EXPECT_EQ(screen.endResult, IDOK);
+    EXPECT_EQ(screen.endResult, box::AnswerOk);
     EXPECT_EQ(browser.resultPath, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Id");
 }
 
@@ -234,7 +234,7 @@ TEST_F(BrowseRegTest, MyComputerReadsNothingAndGivesAnEmptyKeyPath)
     EXPECT_EQ(pathField(), "My Computer\\");
     EXPECT_EQ(browser.items().size(), 6u);
     browser.OnOK();
-    EXPECT_EQ(screen.endResult, IDOK);
+    EXPECT_EQ(screen.endResult, box::AnswerOk);
     EXPECT_EQ(browser.resultPath, "");
 }
 

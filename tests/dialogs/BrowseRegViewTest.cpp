@@ -38,7 +38,7 @@ TEST(BrowseRegView, SelectingAKeyShowsItsPathAndItsSubKeys)
         EXPECT_FALSE(machine->child(0)->icon(0).isNull());
         QTest::mouseClick(ok, Qt::LeftButton);
     });
-    EXPECT_EQ(view.run(), IDOK);
+    EXPECT_EQ(view.run(), box::AnswerOk);
     EXPECT_EQ(browser.resultPath, "HKEY_LOCAL_MACHINE\\");
     for (int which = BrowseReg::ClosedFolder; which <= BrowseReg::BinaryValue; ++which)
         EXPECT_FALSE(BrowseRegView::image(which).toImage().isNull()) << which;

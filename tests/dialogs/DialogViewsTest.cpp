@@ -54,7 +54,7 @@ TEST(DialogViews, RunEachEditingDialogInItsOwnView)
         SCOPED_TRACE(c.name);
         // Escape ends each of them as Cancel; the machine ID dialog asks first.
         boxes.clear();
-        boxes.setNextAnswer(IDYES);
+        boxes.setNextAnswer(box::AnswerYes);
         bool seen = false;
         QTimer::singleShot(0, [&] {
             QWidget* shown = QApplication::activeModalWidget();

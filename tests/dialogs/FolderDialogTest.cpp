@@ -52,11 +52,11 @@ TEST(DriveInfo, OnlyDriveCExistsAndTheFloppyDrivesAreRemovable)
     for (int number : {0, 4, 26, 27}) {
         SCOPED_TRACE(number);
         EXPECT_FALSE(driveinfo::DriveExists(number));
-        EXPECT_EQ(driveinfo::GetDriveKind(number), DRIVE_UNKNOWN);
+        EXPECT_EQ(driveinfo::GetDriveKind(number), driveKind::Unknown);
         EXPECT_EQ(driveinfo::GetVolumeLabel(number), "");
     }
-    EXPECT_EQ(driveinfo::GetDriveKind(1), DRIVE_REMOVABLE);
-    EXPECT_EQ(driveinfo::GetDriveKind(2), DRIVE_REMOVABLE);
+    EXPECT_EQ(driveinfo::GetDriveKind(1), driveKind::Removable);
+    EXPECT_EQ(driveinfo::GetDriveKind(2), driveKind::Removable);
 }
 
 TEST(DriveInfo, CapitalizeWordsStartsEachWordAfterABlankOrABackslash)
@@ -176,7 +176,7 @@ TEST_F(FolderDialogTest, OpensOnTheInitialFolderAndReturnsTheChosenOneInTheSyste
     EXPECT_EQ(screen.title, "Select Folder to Zip Files");
     EXPECT_EQ(fs::path(screen.control(CFolderDialog::FolderTree).text), below("logs") / "");
 
-    EXPECT_EQ(picker.OnChosen(below("logs").string()), IDOK);
+    EXPECT_EQ(picker.OnChosen(below("logs").string()), box::AnswerOk);
     EXPECT_EQ(picker.selectedFolder(), windowsForm(below("logs")));
     EXPECT_TRUE(picker.selectedFolder().starts_with("C:\\"));
     EXPECT_EQ(picker.selectedFolder().find('/'), std::string::npos);

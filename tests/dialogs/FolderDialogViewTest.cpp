@@ -37,7 +37,7 @@ TEST(FolderDialogView, EachSelectionReachesTheLogicAndOKReturnsTheChosenFolder)
         EXPECT_TRUE(ok->isEnabled());
         QTest::mouseClick(ok, Qt::LeftButton);
     });
-    EXPECT_EQ(view.run(), IDOK);
+    EXPECT_EQ(view.run(), box::AnswerOk);
     EXPECT_EQ(picker.selectedFolder(), windowsLogs);
     EXPECT_EQ(view.windowTitle(), QStringLiteral("Select Folder to Zip Files"));
     EXPECT_FALSE(view.screen().control(CFolderDialog::StatusText)->isVisibleTo(&view));

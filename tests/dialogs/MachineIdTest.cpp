@@ -101,28 +101,28 @@ TEST(MachineId, EachCaseShowsAndWritesWhatItShould)
          [](MachineIdDialog& d) {
              d.clickSource(MachineId::UserDefinedSource, Source::UserDefined);
              d.type(MachineId::UserDefined, "PC-12", &MachineId::OnUserDefinedChanged);
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnOK();
          },
-         {ConfirmChange}, IDOK, MachineIdDialog::withSources("NULL", "NULL", "PC-12")},
+         {ConfirmChange}, box::AnswerOk, MachineIdDialog::withSources("NULL", "NULL", "PC-12")},
         {"the computer name",
          [](MachineIdDialog& d) {
              d.clickSource(MachineId::ComputerNameSource, Source::ComputerName);
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnOK();
          },
-         {ConfirmChange}, IDOK, MachineIdDialog::withSources("1", "NULL", "NULL")},
+         {ConfirmChange}, box::AnswerOk, MachineIdDialog::withSources("1", "NULL", "NULL")},
         {"a registry path with its root in lower case is stored as typed",
          [](MachineIdDialog& d) {
              d.clickSource(MachineId::RegistryValueSource, Source::RegistryValue);
              d.type(MachineId::RegistryField, "hkey_local_machine\\SOFTWARE\\Vendor\\Machine\\Id",
                     &MachineId::OnRegistryFieldChanged);
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnOK();
              EXPECT_EQ(d.screen.controlText(MachineId::RegistryField),
                        "hkey_local_machine\\SOFTWARE\\Vendor\\Machine\\Id");
          },
-         {ConfirmChange}, IDOK,
+         {ConfirmChange}, box::AnswerOk,
          MachineIdDialog::withSources("NULL", "hkey_local_machine\\SOFTWARE\\Vendor\\Machine\\Id", "NULL")},
         {"a registry value whose data is no valid name",
          [](MachineIdDialog& d) {
@@ -154,30 +154,30 @@ TEST(MachineId, EachCaseShowsAndWritesWhatItShould)
         {"a save answered No",
          [](MachineIdDialog& d) {
              d.clickSource(MachineId::ComputerNameSource, Source::ComputerName);
-             d.boxes.setNextAnswer(IDNO);
+             d.boxes.setNextAnswer(box::AnswerNo);
              d.dialog.OnOK();
          },
          {ConfirmChange}, std::nullopt, ""},
         {"Cancel without a source asks",
          [](MachineIdDialog& d) {
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnCancel();
          },
          {NoMachineId}, CancelAnswer, ""},
         {"Cancel with a source asks too",
          [](MachineIdDialog& d) {
              d.clickSource(MachineId::ComputerNameSource, Source::ComputerName);
-             d.boxes.setNextAnswer(IDNO);
+             d.boxes.setNextAnswer(box::AnswerNo);
              d.dialog.OnCancel();
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnCancel();
          },
          {NoMachineId, NoMachineId}, CancelAnswer, ""},
         {"closing the window saves, then asks the question of Cancel",
          [](MachineIdDialog& d) {
              d.clickSource(MachineId::ComputerNameSource, Source::ComputerName);
-             d.boxes.setNextAnswer(IDYES);
-             d.boxes.setNextAnswer(IDYES);
+             d.boxes.setNextAnswer(box::AnswerYes);
+             d.boxes.setNextAnswer(box::AnswerYes);
              d.dialog.OnClose();
          },
          {ConfirmChange, NoMachineId}, CancelAnswer, MachineIdDialog::withSources("1", "NULL", "NULL")},
@@ -234,7 +234,7 @@ TEST(MachineId, TheRegistryBrowserFillsTheRegistryField)
         auto& browser = dynamic_cast<BrowseReg&>(opened);
         EXPECT_EQ(browser.valueMode, 1);
         browser.resultPath = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Machine\\Id";
-        return IDOK;
+        return box::AnswerOk;
     });
     d.dialog.OnBrowseRegistry();
     EXPECT_EQ(d.screen.controlText(MachineId::RegistryField), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Machine\\Id");
@@ -246,9 +246,9 @@ TEST(MachineId, TheRegistryBrowserFillsTheRegistryField)
 TEST(MachineId, AFailedWriteIsReportedAndTheDialogStaysOpen)
 {
     MachineIdDialog d;
-    ASSERT_TRUE(platform::setFileAttributes(".\\Morvane Package\\Current_Morvane.ini", FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(platform::setFileAttributes(".\\Morvane Package\\Current_Morvane.ini", fileAttribute::ReadOnly));
     d.clickSource(MachineId::ComputerNameSource, MachineId::IdSource::ComputerName);
-    d.boxes.setNextAnswer(IDYES);
+    d.boxes.setNextAnswer(box::AnswerYes);
     d.dialog.OnOK();
     ASSERT_EQ(d.boxes.shown().size(), 2u);
     EXPECT_EQ(d.boxes.shown()[1].caption, "Error");

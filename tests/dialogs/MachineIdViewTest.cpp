@@ -25,7 +25,7 @@ TEST(MachineIdView, OKWithoutASourceIsRefusedAndCancelAsksBeforeItEnds)
         ok->click();
         EXPECT_EQ(boxes.texts(), std::vector<std::string>{"A unique machine ID is required."});
         EXPECT_TRUE(view.isVisible());
-        boxes.setNextAnswer(IDYES);
+        boxes.setNextAnswer(box::AnswerYes);
         cancel->click();
     });
     EXPECT_EQ(view.run(), 2);

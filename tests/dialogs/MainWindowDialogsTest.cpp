@@ -41,7 +41,7 @@ protected:
     // is defined; the questions after the report get these answers.
     void collectWithoutMachineId(std::vector<int> answers = {})
     {
-        boxes.setNextAnswer(IDYES);
+        boxes.setNextAnswer(box::AnswerYes);
         window.OnCollect();
         ASSERT_EQ(calls, 1);
         boxes.clear();
@@ -90,9 +90,9 @@ TEST_F(MainWindowDialogsTest, AMissingMachineIdOpensItsDialogAndOKCollectsAgainF
 {
     screen.setNextDialog([](Dialog& opened) {
         EXPECT_NE(dynamic_cast<MachineId*>(&opened), nullptr);
-        return IDOK;
+        return box::AnswerOk;
     });
-    collectWithoutMachineId({IDOK, IDYES});
+    collectWithoutMachineId({box::AnswerOk, box::AnswerYes});
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{NoMachineIdReported, TransferFlagOff}));
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(screen.closeEnabled);
@@ -112,8 +112,8 @@ TEST_F(MainWindowDialogsTest, CancellingTheMachineIdDialogReturnsToIdle)
 
 TEST_F(MainWindowDialogsTest, ACollectRefusedAfterTheMachineIdDialogLeavesTheWindowUsable)
 {
-    screen.setNextDialog([](Dialog&) { return IDOK; });
-    collectWithoutMachineId({IDOK, IDNO});
+    screen.setNextDialog([](Dialog&) { return box::AnswerOk; });
+    collectWithoutMachineId({box::AnswerOk, box::AnswerNo});
     EXPECT_EQ(calls, 1);
     expectIdle();
 }

@@ -83,15 +83,15 @@ TEST(Mounts, AFolderOfThisMachineHasTheKindOfTheMountThatHoldsIt)
 
     const unsigned int kind = platform::driveTypeOfPath(".\\");
     if (platform::isNetworkFileSystem(mount->fileSystem))
-        EXPECT_EQ(kind, DRIVE_REMOTE);
+        EXPECT_EQ(kind, driveKind::Remote);
     else
-        EXPECT_TRUE(kind == DRIVE_FIXED || kind == DRIVE_REMOVABLE) << kind;
+        EXPECT_TRUE(kind == driveKind::Fixed || kind == driveKind::Removable) << kind;
 }
 
 TEST(Mounts, APathThatNamesNothingHereHasNoDrive)
 {
-    EXPECT_EQ(platform::driveTypeOfPath("D:\\data"), DRIVE_NO_ROOT_DIR);
-    EXPECT_EQ(platform::driveTypeOfPath("\\\\server\\share"), DRIVE_NO_ROOT_DIR);
+    EXPECT_EQ(platform::driveTypeOfPath("D:\\data"), driveKind::NoRootDir);
+    EXPECT_EQ(platform::driveTypeOfPath("\\\\server\\share"), driveKind::NoRootDir);
     std::string label = "untouched";
     EXPECT_FALSE(platform::volumeLabelOfPath("D:\\data", label));
     EXPECT_EQ(label, "untouched");

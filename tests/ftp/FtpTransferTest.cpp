@@ -171,7 +171,7 @@ TEST_F(FtpTransfer, FolderThatCannotBeReachedGivesThePathMessage)
         ASSERT_EQ(shown.size(), boxesBefore + 1);
         EXPECT_EQ(shown.back().text, message);
         EXPECT_EQ(shown.back().caption, "Error");
-        EXPECT_EQ(shown.back().style, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(shown.back().style, box::Ok | box::IconError);
     }
     EXPECT_TRUE(std::filesystem::is_empty(server.root() / "a"));
     EXPECT_TRUE(std::filesystem::is_empty(server.root() / "Output/incoming"));

@@ -130,10 +130,10 @@ TEST_F(ListPackageTest, OkWithoutAClickClosesAtOnceWhenSomethingIsCheckedAndAsks
         std::string selectionAfter;
     };
     const Case cases[] = {
-        {1, {"Logs"}, std::nullopt, nullptr, IDOK, "Logs*"},
-        {1, {}, IDNO, ConfirmNoSelection, std::nullopt, ""},
-        {1, {}, IDYES, ConfirmNoSelection, IDOK, ""},
-        {0, {"Logs"}, IDNO, ConfirmNoRestore, std::nullopt, "Logs*"},
+        {1, {"Logs"}, std::nullopt, nullptr, box::AnswerOk, "Logs*"},
+        {1, {}, box::AnswerNo, ConfirmNoSelection, std::nullopt, ""},
+        {1, {}, box::AnswerYes, ConfirmNoSelection, box::AnswerOk, ""},
+        {0, {"Logs"}, box::AnswerNo, ConfirmNoRestore, std::nullopt, "Logs*"},
     };
     writePackage("Current_Package_Logs.ini");
     writePackage("package_Logs.ini");
@@ -156,7 +156,7 @@ TEST_F(ListPackageTest, OkWithoutAClickClosesAtOnceWhenSomethingIsCheckedAndAsks
             ASSERT_EQ(boxes.shown().size(), 1u);
             EXPECT_EQ(boxes.shown()[0].text, c.question);
             EXPECT_EQ(boxes.shown()[0].caption, "Confirmation");
-            EXPECT_EQ(boxes.shown()[0].style, MB_YESNO | MB_ICONQUESTION);
+            EXPECT_EQ(boxes.shown()[0].style, box::YesNo | box::IconQuestion);
         } else {
             EXPECT_TRUE(boxes.shown().empty());
         }
@@ -180,10 +180,10 @@ TEST_F(ListPackageTest, CheckedRowsAreLoggedLastFirstAndSelectedInListOrder)
     click(3);
     EXPECT_EQ(dialog.CollectCheckedNames(), "row3 , row2 , row1");
 
-    boxes.setNextAnswer(IDYES);
+    boxes.setNextAnswer(box::AnswerYes);
     dialog.OnOK();
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{ConfirmSelection}));
-    EXPECT_EQ(screen.endResult, IDOK);
+    EXPECT_EQ(screen.endResult, box::AnswerOk);
     EXPECT_EQ(selection(), "row1*row2*row3*");
     const std::string settingsFile = folder.read("Morvane Package/Current_Morvane.ini");
     EXPECT_EQ(settingsFile.substr(settingsFile.find("[SELECT PACKAGE]")),
@@ -212,10 +212,10 @@ TEST_F(ListPackageTest, RestoreCopiesTheDefaultsAndAddsDefaultSelectedPackagesTo
     for (int row : {0, 1, 2, 3})
         click(row);
     click(2);
-    boxes.setNextAnswer(IDYES);
+    boxes.setNextAnswer(box::AnswerYes);
     dialog.OnOK();
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{ConfirmRestore}));
-    EXPECT_EQ(screen.endResult, IDOK);
+    EXPECT_EQ(screen.endResult, box::AnswerOk);
 
     EXPECT_EQ(folder.read("Morvane Package/current_package_Logs.ini"), "[FILES]\r\n0)Filenum=1\r\n");
     EXPECT_EQ(folder.read("Morvane Package/current_package_Extra.ini"), "[FILES]\r\n0)Filenum=3\r\n");
@@ -234,7 +234,7 @@ TEST_F(ListPackageTest, CancelAndAnyAnswerButYesLeaveTheStoreAlone)
     writePackage("Current_Package_Logs.ini");
     open(1);
     click(0);
-    boxes.setNextAnswer(IDNO);
+    boxes.setNextAnswer(box::AnswerNo);
     dialog.OnOK();
     EXPECT_FALSE(screen.endResult.has_value());
 
@@ -253,7 +253,7 @@ TEST_F(ListPackageTest, ASelectionThatCannotBeWrittenIsReportedAndTheDialogStays
         SCOPED_TRACE(selectMode);
         writeCurrentSettings({});
         const std::string before = folder.read("Morvane Package/Current_Morvane.ini");
-        ASSERT_TRUE(platform::setFileAttributes(store.CurrentSettingsPath(), FILE_ATTRIBUTE_READONLY));
+        ASSERT_TRUE(platform::setFileAttributes(store.CurrentSettingsPath(), fileAttribute::ReadOnly));
         boxes.clear();
         screen.endResult.reset();
         ListPackage fresh(store, &boxes);
@@ -263,7 +263,7 @@ TEST_F(ListPackageTest, ASelectionThatCannotBeWrittenIsReportedAndTheDialogStays
         ASSERT_EQ(fresh.list.GetItemCount(), 1);
         fresh.OnListClicked();
         fresh.list.OnLeftButtonDown(0, 0);
-        boxes.setNextAnswer(IDYES);
+        boxes.setNextAnswer(box::AnswerYes);
 
         fresh.OnOK();
         ASSERT_EQ(boxes.shown().size(), 2u);
@@ -271,6 +271,6 @@ TEST_F(ListPackageTest, ASelectionThatCannotBeWrittenIsReportedAndTheDialogStays
         EXPECT_EQ(boxes.shown()[1].text, "The settings could not be written to '.\\Morvane Package\\Current_Morvane.ini'.");
         EXPECT_FALSE(screen.endResult.has_value());
         EXPECT_EQ(folder.read("Morvane Package/Current_Morvane.ini"), before);
-        ASSERT_TRUE(platform::setFileAttributes(store.CurrentSettingsPath(), FILE_ATTRIBUTE_NORMAL));
+        ASSERT_TRUE(platform::setFileAttributes(store.CurrentSettingsPath(), fileAttribute::Normal));
     }
 }

@@ -66,7 +66,7 @@ TEST_F(NewPackageTest, TypingACharacterNamesMayNotHoldIsPointedOutAtOnce)
             ASSERT_EQ(boxes.shown().size(), 1u);
             EXPECT_EQ(boxes.shown()[0].text, c.message);
             EXPECT_EQ(boxes.shown()[0].caption, "Error");
-            EXPECT_EQ(boxes.shown()[0].style, MB_OK | MB_ICONERROR);
+            EXPECT_EQ(boxes.shown()[0].style, box::Ok | box::IconError);
         } else {
             EXPECT_TRUE(boxes.shown().empty());
         }
@@ -102,7 +102,7 @@ TEST_F(NewPackageTest, OkRefusesAnEmptyNameABadCharacterAndAnExistingPackageInTh
     boxes.clear();
     dialog.OnOK();
     EXPECT_TRUE(boxes.shown().empty());
-    EXPECT_EQ(screen.endResult, IDOK);
+    EXPECT_EQ(screen.endResult, box::AnswerOk);
     EXPECT_EQ(dialog.resultName, "Logs 2");
     EXPECT_FALSE(folder.exists("Morvane Package/Current_Package_Logs 2.ini"));
 }

@@ -203,7 +203,7 @@ TEST_F(PackageFlowsTest, ANewPackageNamedWithBlanksAroundItIsOnePackageFromCreat
     EXPECT_NE(storeFile("Current_Package_Spaced.ini").find("0)Directory=C:\\var\\log\\"), std::string::npos);
     EXPECT_EQ(storeNames().size(), 5u);
 
-    boxes.setNextAnswer(IDYES);
+    boxes.setNextAnswer(box::AnswerYes);
     window.OnDeletePackage();
     EXPECT_FALSE(folder.exists("Morvane Package/Current_Package_Spaced.ini"));
     EXPECT_EQ(selection(), "Morvane*");
@@ -222,7 +222,7 @@ TEST_F(PackageFlowsTest, APackageFileAlreadyNamedWithBlanksIsListedUnderItsRealN
 
     choose(" Spaced ");
     EXPECT_EQ(window.fileList.GetItemText(0, 3), "C:\\tmp\\");
-    boxes.setNextAnswer(IDYES);
+    boxes.setNextAnswer(box::AnswerYes);
     window.OnDeletePackage();
     EXPECT_EQ(boxes.texts(),
               (std::vector<std::string>{" Are you sure you want to delete package ' Spaced '?\n This package cannot be "

@@ -309,7 +309,7 @@ TEST_F(PackageManagementTest, AddOpensTheRuleDialogForTheTabAndAppendsTheRuleItR
         rule.fileFormat = "*.txt";
         rule.numberOfFiles = "4";
         rule.recursive = 1;
-        return IDOK;
+        return box::AnswerOk;
     });
     window.OnAdd();
     EXPECT_EQ(fileRows().back(), (std::vector<std::string>{"4", "Yes", "C:\\tmp\\", "*.txt"}));
@@ -323,7 +323,7 @@ TEST_F(PackageManagementTest, AddOpensTheRuleDialogForTheTabAndAppendsTheRuleItR
         EXPECT_EQ(rule.mode, 1);
         EXPECT_EQ(rule.existingRegistryRules.size(), 1u);
         rule.registryPath = "HKEY_CURRENT_USER\\Software";
-        return IDOK;
+        return box::AnswerOk;
     });
     window.OnAdd();
     EXPECT_EQ(registryRows().back(), "HKEY_CURRENT_USER\\Software");
@@ -333,7 +333,7 @@ TEST_F(PackageManagementTest, AddOpensTheRuleDialogForTheTabAndAppendsTheRuleItR
     const std::string saved = currentPackage("Logs");
     screen.setNextDialog([](Dialog&) { return CancelAnswer; });
     window.OnAdd();
-    screen.setNextDialog([](Dialog&) { return IDOK; });
+    screen.setNextDialog([](Dialog&) { return box::AnswerOk; });
     window.OnAdd();
     EXPECT_EQ(registryRows().size(), 2u);
     EXPECT_EQ(currentPackage("Logs"), saved);
@@ -355,7 +355,7 @@ TEST_F(PackageManagementTest, UpdateFillsTheRuleDialogFromTheSelectedRowAndRewri
         EXPECT_EQ(rule.fileFormat, "*.log");
         rule.numberOfFiles = "9";
         rule.recursive = 0;
-        return IDOK;
+        return box::AnswerOk;
     });
     window.OnUpdate();
     EXPECT_EQ(fileRows(), (Rows{{"9", "", "C:\\var\\log\\", "*.log"}, LogsFileRows[1]}));
@@ -370,7 +370,7 @@ TEST_F(PackageManagementTest, UpdateFillsTheRuleDialogFromTheSelectedRowAndRewri
         EXPECT_EQ(rule.mode, 1);
         EXPECT_EQ(rule.registryPath, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvane");
         rule.registryPath = "HKEY_LOCAL_MACHINE\\SOFTWARE";
-        return IDOK;
+        return box::AnswerOk;
     });
     window.OnUpdate();
     EXPECT_EQ(registryRows(), (std::vector<std::string>{"HKEY_LOCAL_MACHINE\\SOFTWARE"}));
@@ -415,7 +415,7 @@ TEST_F(PackageManagementTest, RowCommandsNeedAPackageAndASelectedRow)
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.shown()[0].text, c.message);
         EXPECT_EQ(boxes.shown()[0].caption, "Error");
-        EXPECT_EQ(boxes.shown()[0].style, MB_ICONHAND);
+        EXPECT_EQ(boxes.shown()[0].style, box::IconHand);
         EXPECT_TRUE(screen.dialogsRun.empty());
         EXPECT_EQ(currentPackage("Logs"), LogsPackage);
     }
@@ -428,17 +428,17 @@ TEST_F(PackageManagementTest, DeletingTheOnlyRowLeavesAnEmptyRegistrySection)
     start();
     choose("Only");
     screen.setControlValue(MorvaneDlg::FileList, 0);
-    boxes.setNextAnswer(IDNO);
+    boxes.setNextAnswer(box::AnswerNo);
     window.OnDelete();
     EXPECT_EQ(window.fileList.GetItemCount(), 1);
 
-    boxes.setNextAnswer(IDYES);
+    boxes.setNextAnswer(box::AnswerYes);
     window.OnDelete();
     ASSERT_EQ(boxes.shown().size(), 2u);
     EXPECT_EQ(boxes.shown()[1].text,
               "Are you sure you want to delete the \n 'C:\\tmp\\a.txt' \n file from package 'Only'? \n\n");
     EXPECT_EQ(boxes.shown()[1].caption, "Confirmation");
-    EXPECT_EQ(boxes.shown()[1].style, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(boxes.shown()[1].style, box::YesNo | box::IconQuestion);
     EXPECT_EQ(window.fileList.GetItemCount(), 0);
     EXPECT_EQ(screen.control(MorvaneDlg::FileList).value, -1);
     EXPECT_EQ(currentPackage("Only"), EmptyPackageAsWritten);
@@ -450,7 +450,7 @@ TEST_F(PackageManagementTest, DeletingARegistryRowAsksWithItsPathAndSaves)
     choose("Logs");
     showTab(1);
     screen.setControlValue(MorvaneDlg::RegistryList, 0);
-    boxes.setNextAnswer(IDYES);
+    boxes.setNextAnswer(box::AnswerYes);
     window.OnDelete();
     ASSERT_EQ(boxes.texts().size(), 1u);
     EXPECT_EQ(boxes.texts()[0], "Are you sure you want to delete the \n  'HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvane'  \n "
@@ -505,9 +505,9 @@ TEST_F(PackageManagementTest, AFailedSaveIsReportedAndLeavesTheFileWhole)
 {
     start();
     choose("Logs");
-    ASSERT_TRUE(platform::setFileAttributes(store.CurrentPackagePath("Logs"), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(platform::setFileAttributes(store.CurrentPackagePath("Logs"), fileAttribute::ReadOnly));
     screen.setControlValue(MorvaneDlg::FileList, 0);
-    boxes.setNextAnswer(IDYES);
+    boxes.setNextAnswer(box::AnswerYes);
     window.OnDelete();
     ASSERT_EQ(boxes.shown().size(), 2u);
     EXPECT_EQ(boxes.shown()[1].caption, "Error");
@@ -542,9 +542,9 @@ TEST_F(PackageManagementTest, ACommandWhoseStoreFileCannotBeWrittenSaysSo)
         const std::string readOnly = c.settingsReadOnly ? settings : store.CurrentPackagePath("Logs");
         std::string before;
         ASSERT_TRUE(platform::readFile(readOnly, before));
-        ASSERT_TRUE(platform::setFileAttributes(readOnly, FILE_ATTRIBUTE_READONLY));
+        ASSERT_TRUE(platform::setFileAttributes(readOnly, fileAttribute::ReadOnly));
         boxes.clear();
-        boxes.setNextAnswer(IDYES);
+        boxes.setNextAnswer(box::AnswerYes);
 
         c.command(window);
         ASSERT_FALSE(boxes.shown().empty());
@@ -554,7 +554,7 @@ TEST_F(PackageManagementTest, ACommandWhoseStoreFileCannotBeWrittenSaysSo)
         ASSERT_TRUE(platform::readFile(readOnly, after));
         EXPECT_EQ(after, before);
         EXPECT_EQ(screen.busyDepth, 0);
-        ASSERT_TRUE(platform::setFileAttributes(readOnly, FILE_ATTRIBUTE_NORMAL));
+        ASSERT_TRUE(platform::setFileAttributes(readOnly, fileAttribute::Normal));
     }
 }
 
@@ -567,9 +567,9 @@ TEST_F(PackageManagementTest, DeletePackageAsksByItsDefaultCopyAndRemovesTheCurr
         bool deleted;
     };
     const Case cases[] = {
-        {"Logs", IDYES, "Are you sure you want to delete the 'Logs' package?\n\n", true},
-        {"Mine", IDYES, " Are you sure you want to delete package 'Mine'?\n This package cannot be restored.\n\n", true},
-        {"Mine", IDNO, " Are you sure you want to delete package 'Mine'?\n This package cannot be restored.\n\n", false},
+        {"Logs", box::AnswerYes, "Are you sure you want to delete the 'Logs' package?\n\n", true},
+        {"Mine", box::AnswerYes, " Are you sure you want to delete package 'Mine'?\n This package cannot be restored.\n\n", true},
+        {"Mine", box::AnswerNo, " Are you sure you want to delete package 'Mine'?\n This package cannot be restored.\n\n", false},
     };
     start();
     for (const Case& c : cases) {
@@ -586,7 +586,7 @@ TEST_F(PackageManagementTest, DeletePackageAsksByItsDefaultCopyAndRemovesTheCurr
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.shown()[0].text, c.question);
         EXPECT_EQ(boxes.shown()[0].caption, "Confirmation");
-        EXPECT_EQ(boxes.shown()[0].style, MB_YESNO | MB_ICONQUESTION);
+        EXPECT_EQ(boxes.shown()[0].style, box::YesNo | box::IconQuestion);
         EXPECT_EQ(platform::pathExists(store.CurrentPackagePath(c.name)), !c.deleted);
         EXPECT_TRUE(platform::pathExists(store.DefaultPackagePath("Logs")));
         EXPECT_EQ(selection().find(std::string(c.name) + "*") == std::string::npos, c.deleted);
@@ -608,7 +608,7 @@ TEST_F(PackageManagementTest, NewPackageCreatesTheNamedPackageSelectedAndShowsIt
 
     screen.setNextDialog([](Dialog& dialog) {
         dynamic_cast<NewPackage&>(dialog).resultName = "Mine";
-        return IDOK;
+        return box::AnswerOk;
     });
     window.OnNewPackage();
     EXPECT_TRUE(boxes.shown().empty());
@@ -634,7 +634,7 @@ TEST_F(PackageManagementTest, RestorePackagesShowsThePackageShownBeforeAndNoneWh
 
     choose("Logs");
     screen.setControlValue(MorvaneDlg::FileList, 0);
-    boxes.setNextAnswer(IDYES);
+    boxes.setNextAnswer(box::AnswerYes);
     window.OnDelete();
     ASSERT_EQ(fileRows().size(), 1u);
     // The user restores Logs in the dialog.
@@ -645,7 +645,7 @@ TEST_F(PackageManagementTest, RestorePackagesShowsThePackageShownBeforeAndNoneWh
         packages.OnInitDialog();
         packages.OnListClicked();
         packages.list.OnLeftButtonDown(0, 0);
-        boxes.setNextAnswer(IDYES);
+        boxes.setNextAnswer(box::AnswerYes);
         packages.OnOK();
         packages.attach(nullptr);
         return dialogScreen.endResult.value_or(CancelAnswer);
@@ -665,7 +665,7 @@ TEST_F(PackageManagementTest, RestoreListPutsBackTheDefaultRulesOfTheSelectedTab
     window.AddOrUpdateRow(true, "", "HKEY_CURRENT_USER\\Software", "", 0);
 
     showTab(0);
-    boxes.setNextAnswer(IDYES);
+    boxes.setNextAnswer(box::AnswerYes);
     window.OnRestoreList();
     EXPECT_EQ(boxes.texts().back(),
               "Are you sure you want to restore the file list of package 'Logs' to its default value? \n\n");
@@ -673,12 +673,12 @@ TEST_F(PackageManagementTest, RestoreListPutsBackTheDefaultRulesOfTheSelectedTab
     EXPECT_EQ(registryRows().size(), 2u);
 
     showTab(1);
-    boxes.setNextAnswer(IDNO);
+    boxes.setNextAnswer(box::AnswerNo);
     window.OnRestoreList();
     EXPECT_EQ(boxes.texts().back(),
               "Are you sure you want to restore the registry list of package 'Logs' to its default value? \n\n");
     EXPECT_EQ(registryRows().size(), 2u);
-    boxes.setNextAnswer(IDYES);
+    boxes.setNextAnswer(box::AnswerYes);
     window.OnRestoreList();
     EXPECT_EQ(registryRows(), (std::vector<std::string>{"HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvane"}));
     EXPECT_TRUE(screen.control(MorvaneDlg::RestoreListButton).visible);

@@ -81,7 +81,7 @@ TEST_F(PackageViewsTest, ClickingABoxInThePackageDialogTogglesItNotifiesTheDialo
     NotificationWatcher watcher;
     view.installEventFilter(&watcher);
     std::vector<int> checksAfterClick;
-    boxes.setNextAnswer(IDYES);
+    boxes.setNextAnswer(box::AnswerYes);
 
     QTimer::singleShot(0, &view, [&] {
         ListCtrlPackageView& list = *view.list();
@@ -97,7 +97,7 @@ TEST_F(PackageViewsTest, ClickingABoxInThePackageDialogTogglesItNotifiesTheDialo
     EXPECT_EQ(logic.listChanged, 1);
     EXPECT_EQ(boxes.texts(),
               (std::vector<std::string>{"Are you sure you want to change the list of packages for file collection? \n\n"}));
-    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(result, box::AnswerOk);
     std::string selection;
     int count = 0;
     store.ReadSelection(store.CurrentSettingsPath(), selection, count);
@@ -143,7 +143,7 @@ TEST_F(PackageViewsTest, TheNewPackageNameTakesAtMost25BytesAndPointsOutBadChara
     EXPECT_EQ(view.windowTitle(), "New Package");
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Invalid character ':' in Package Name field."}));
     EXPECT_EQ(afterLongTyping, QString(25, QLatin1Char('x')));
-    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(result, box::AnswerOk);
     EXPECT_EQ(logic.resultName, QString(12, QChar(0x00E9)).toStdString());
 }
 
@@ -164,7 +164,7 @@ TEST_F(PackageViewsTest, TheOptionsPanelShowsTheChosenPackageByTabAndDeletesTheS
     bool registryShownFirst = true;
     bool filesShownOnTab1 = true;
     bool registryShownOnTab1 = false;
-    boxes.setNextAnswer(IDYES);
+    boxes.setNextAnswer(box::AnswerYes);
 
     QTimer::singleShot(0, &view, [&] {
         QTest::mouseClick(qobject_cast<QPushButton*>(screen.control(MorvaneDlg::OptionsButton)), Qt::LeftButton);

@@ -291,7 +291,7 @@ TEST(FileSystem, CreatesRemovesAndDeletes)
 
     makeReadOnly(folder.path() / "New/file.txt");
     EXPECT_FALSE(platform::deleteFile(".\\new\\FILE.txt"));
-    ASSERT_TRUE(platform::setFileAttributes(".\\New\\file.txt", FILE_ATTRIBUTE_ARCHIVE));
+    ASSERT_TRUE(platform::setFileAttributes(".\\New\\file.txt", fileAttribute::Archive));
     EXPECT_TRUE(platform::deleteFile(".\\new\\FILE.txt"));
     EXPECT_FALSE(platform::deleteFile(".\\new\\FILE.txt"));
     EXPECT_TRUE(platform::removeFolder(".\\NEW"));
@@ -311,10 +311,10 @@ TEST(FileSystem, AttributesMapToTheOwnerWriteBit)
         fs::perms mode;
     };
     const Step steps[] = {
-        {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY, fs::perms(0444)},
-        {FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_NORMAL, fs::perms(0644)},
-        {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_READONLY, fs::perms(0444)},
-        {FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_NORMAL, fs::perms(0644)},
+        {fileAttribute::ReadOnly, fileAttribute::ReadOnly, fs::perms(0444)},
+        {fileAttribute::Normal, fileAttribute::Normal, fs::perms(0644)},
+        {fileAttribute::ReadOnly | fileAttribute::Archive, fileAttribute::ReadOnly, fs::perms(0444)},
+        {fileAttribute::Archive, fileAttribute::Normal, fs::perms(0644)},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.set);
@@ -327,9 +327,9 @@ TEST(FileSystem, AttributesMapToTheOwnerWriteBit)
 
     std::uint32_t attributes = 0;
     ASSERT_TRUE(platform::getFileAttributes(".\\d", attributes));
-    EXPECT_EQ(attributes, FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(attributes, fileAttribute::Directory);
     attributes = 12345;
     EXPECT_FALSE(platform::getFileAttributes(".\\missing", attributes));
     EXPECT_EQ(attributes, 12345u);
-    EXPECT_FALSE(platform::setFileAttributes(".\\missing", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_FALSE(platform::setFileAttributes(".\\missing", fileAttribute::Normal));
 }

@@ -75,11 +75,11 @@ TEST(Process, ReportsAFailedStartInThePlatformsCodes)
     std::filesystem::permissions(folder.path() / "not-a-program", std::filesystem::perms::owner_all);
     const std::string here = folder.path().string();
     const std::pair<std::string, int> cases[] = {
-        {here + "/missing", ERROR_FILE_NOT_FOUND},
-        {here + "/no-folder/missing", ERROR_PATH_NOT_FOUND},
-        {here + "/not-executable/missing", ERROR_PATH_NOT_FOUND},
-        {here + "/not-executable", ERROR_ACCESS_DENIED},
-        {here + "/not-a-program", ERROR_BAD_FORMAT},
+        {here + "/missing", startError::FileNotFound},
+        {here + "/no-folder/missing", startError::PathNotFound},
+        {here + "/not-executable/missing", startError::PathNotFound},
+        {here + "/not-executable", startError::AccessDenied},
+        {here + "/not-a-program", startError::BadFormat},
     };
     for (const auto& [program, code] : cases) {
         SCOPED_TRACE(program);

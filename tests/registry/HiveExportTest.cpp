@@ -55,7 +55,7 @@ TEST(HiveExport, WrapsHexDataTightlyWithinEightyColumns)
                 data += static_cast<char>(i * 7);
             const std::string name(nameLength, 'n');
             const std::string prefix = "\"" + name + "\"=hex:";
-            const std::vector<std::string> lines = splitLines(exportValueLines({name, REG_BINARY, data}));
+            const std::vector<std::string> lines = splitLines(exportValueLines({name, regType::Binary, data}));
 
             ASSERT_EQ(lines[0].rfind(prefix, 0), 0u);
             std::string joined;
@@ -97,27 +97,27 @@ TEST(HiveExport, WritesEachKindInTheRegistryEditorsForm)
         std::string line;
     };
     const Case cases[] = {
-        {"text with escapes", {"a\"b\\c", REG_SZ, utf16("C:\\x \"y\"")}, "\"a\\\"b\\\\c\"=\"C:\\\\x \\\"y\\\"\""},
-        {"text beyond ASCII", {"Gr\xC3\xBC\xC3\x9F" "e", REG_SZ, utf16("\xE2\x82\xAC 5")}, "\"Gr\xC3\xBC\xC3\x9F" "e\"=\"\xE2\x82\xAC 5\""},
-        {"default value", {"", REG_SZ, utf16("d")}, "@=\"d\""},
-        {"value named @", {"@", REG_SZ, utf16("d")}, "\"@\"=\"d\""},
-        {"empty text", {"e", REG_SZ, utf16("")}, "\"e\"=\"\""},
-        {"dword", {"n", REG_DWORD, std::string("\xFF\xFF\xFF\xFF", 4)}, "\"n\"=dword:ffffffff"},
-        {"small dword", {"n", REG_DWORD, std::string("\x2A\0\0\0", 4)}, "\"n\"=dword:0000002a"},
-        {"qword", {"q", REG_QWORD, std::string("\x01\0\0\0\0\0\0\x80", 8)}, "\"q\"=hex(b):01,00,00,00,00,00,00,80"},
-        {"binary", {"b", REG_BINARY, "\xDE\xAD"}, "\"b\"=hex:de,ad"},
-        {"empty binary", {"b", REG_BINARY, ""}, "\"b\"=hex:"},
-        {"none", {"z", REG_NONE, ""}, "\"z\"=hex(0):"},
-        {"expandable text", {"x", REG_EXPAND_SZ, utf16("%T%")}, "\"x\"=hex(2):25,00,54,00,25,00,00,00"},
+        {"text with escapes", {"a\"b\\c", regType::Sz, utf16("C:\\x \"y\"")}, "\"a\\\"b\\\\c\"=\"C:\\\\x \\\"y\\\"\""},
+        {"text beyond ASCII", {"Gr\xC3\xBC\xC3\x9F" "e", regType::Sz, utf16("\xE2\x82\xAC 5")}, "\"Gr\xC3\xBC\xC3\x9F" "e\"=\"\xE2\x82\xAC 5\""},
+        {"default value", {"", regType::Sz, utf16("d")}, "@=\"d\""},
+        {"value named @", {"@", regType::Sz, utf16("d")}, "\"@\"=\"d\""},
+        {"empty text", {"e", regType::Sz, utf16("")}, "\"e\"=\"\""},
+        {"dword", {"n", regType::Dword, std::string("\xFF\xFF\xFF\xFF", 4)}, "\"n\"=dword:ffffffff"},
+        {"small dword", {"n", regType::Dword, std::string("\x2A\0\0\0", 4)}, "\"n\"=dword:0000002a"},
+        {"qword", {"q", regType::Qword, std::string("\x01\0\0\0\0\0\0\x80", 8)}, "\"q\"=hex(b):01,00,00,00,00,00,00,80"},
+        {"binary", {"b", regType::Binary, "\xDE\xAD"}, "\"b\"=hex:de,ad"},
+        {"empty binary", {"b", regType::Binary, ""}, "\"b\"=hex:"},
+        {"none", {"z", regType::None, ""}, "\"z\"=hex(0):"},
+        {"expandable text", {"x", regType::ExpandSz, utf16("%T%")}, "\"x\"=hex(2):25,00,54,00,25,00,00,00"},
         {"kind beyond the named ones", {"o", 0xFFFF0010, "\x01"}, "\"o\"=hex(ffff0010):01"},
         // What the quoted form cannot carry exactly is written as data.
-        {"text holding a line break", {"t", REG_SZ, utf16("a\r\nb")}, "\"t\"=hex(1):61,00,0d,00,0a,00,62,00,00,00"},
-        {"text holding NUL", {"t", REG_SZ, utf16(std::string("a\0b", 3))}, "\"t\"=hex(1):61,00,00,00,62,00,00,00"},
-        {"text without terminator", {"t", REG_SZ, std::string("a\0", 2)}, "\"t\"=hex(1):61,00"},
-        {"text of odd length", {"t", REG_SZ, std::string("a\0\0", 3)}, "\"t\"=hex(1):61,00,00"},
-        {"text with an unpaired surrogate", {"t", REG_SZ, std::string("\x00\xD8\0\0", 4)}, "\"t\"=hex(1):00,d8,00,00"},
-        {"dword of two bytes", {"n", REG_DWORD, "\x01\x02"}, "\"n\"=hex(4):01,02"},
-        {"big-endian dword", {"n", REG_DWORD_BIG_ENDIAN, std::string("\0\0\0\x01", 4)}, "\"n\"=hex(5):00,00,00,01"},
+        {"text holding a line break", {"t", regType::Sz, utf16("a\r\nb")}, "\"t\"=hex(1):61,00,0d,00,0a,00,62,00,00,00"},
+        {"text holding NUL", {"t", regType::Sz, utf16(std::string("a\0b", 3))}, "\"t\"=hex(1):61,00,00,00,62,00,00,00"},
+        {"text without terminator", {"t", regType::Sz, std::string("a\0", 2)}, "\"t\"=hex(1):61,00"},
+        {"text of odd length", {"t", regType::Sz, std::string("a\0\0", 3)}, "\"t\"=hex(1):61,00,00"},
+        {"text with an unpaired surrogate", {"t", regType::Sz, std::string("\x00\xD8\0\0", 4)}, "\"t\"=hex(1):00,d8,00,00"},
+        {"dword of two bytes", {"n", regType::Dword, "\x01\x02"}, "\"n\"=hex(4):01,02"},
+        {"big-endian dword", {"n", regType::DwordBigEndian, std::string("\0\0\0\x01", 4)}, "\"n\"=hex(5):00,00,00,01"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,28 +128,28 @@ TEST(HiveExport, WritesEachKindInTheRegistryEditorsForm)
 TEST(HiveExport, ReadsBackEqualWithEveryKindAndAwkwardNames)
 {
     Hive original;
-    const Hive::Key top = original.addKey(original.addKey(original.root(HKEY_CURRENT_USER), "Software"), "Round \"Trip\"");
+    const Hive::Key top = original.addKey(original.addKey(original.root(rootHandle::CurrentUser), "Software"), "Round \"Trip\"");
     std::string large;
     for (int i = 0; i < 5000; ++i)
         large += static_cast<char>(i % 251);
-    original.setValue(top, {"", REG_SZ, utf16("default")});
-    original.setValue(top, {"Text", REG_SZ, utf16("C:\\Program Files\\\"q\"\\")});
-    original.setValue(top, {"Lines", REG_SZ, utf16("one\r\ntwo")});
-    original.setValue(top, {"Expand", REG_EXPAND_SZ, utf16("%SystemRoot%\\system32")});
-    original.setValue(top, {"Multi", REG_MULTI_SZ, utf16(std::string("a\0b\0", 4))});
-    original.setValue(top, {"Number", REG_DWORD, std::string("\x78\x56\x34\x12", 4)});
-    original.setValue(top, {"Quad", REG_QWORD, std::string("\1\2\3\4\5\6\7\x80", 8)});
-    original.setValue(top, {"Large", REG_BINARY, large});
-    original.setValue(top, {"None", REG_NONE, ""});
-    original.setValue(top, {"Link", REG_LINK, utf16("x", false)});
-    original.setValue(top, {"Resources", REG_RESOURCE_LIST, "\x01\x02\x03"});
+    original.setValue(top, {"", regType::Sz, utf16("default")});
+    original.setValue(top, {"Text", regType::Sz, utf16("C:\\Program Files\\\"q\"\\")});
+    original.setValue(top, {"Lines", regType::Sz, utf16("one\r\ntwo")});
+    original.setValue(top, {"Expand", regType::ExpandSz, utf16("%SystemRoot%\\system32")});
+    original.setValue(top, {"Multi", regType::MultiSz, utf16(std::string("a\0b\0", 4))});
+    original.setValue(top, {"Number", regType::Dword, std::string("\x78\x56\x34\x12", 4)});
+    original.setValue(top, {"Quad", regType::Qword, std::string("\1\2\3\4\5\6\7\x80", 8)});
+    original.setValue(top, {"Large", regType::Binary, large});
+    original.setValue(top, {"None", regType::None, ""});
+    original.setValue(top, {"Link", regType::Link, utf16("x", false)});
+    original.setValue(top, {"Resources", regType::ResourceList, "\x01\x02\x03"});
     original.setValue(top, {"Foreign", 0x12345678, "\xFF"});
-    original.setValue(top, {"back\\slash \"quoted\" [bracket] ; semi", REG_SZ, utf16("x")});
-    original.setValue(top, {"  blanks  ", REG_SZ, utf16("  y  ")});
-    original.setValue(top, {"@", REG_SZ, utf16("not the default")});
-    original.setValue(top, {"Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80", REG_SZ, utf16("\xC3\xBC\xF0\x9F\x98\x80")});
+    original.setValue(top, {"back\\slash \"quoted\" [bracket] ; semi", regType::Sz, utf16("x")});
+    original.setValue(top, {"  blanks  ", regType::Sz, utf16("  y  ")});
+    original.setValue(top, {"@", regType::Sz, utf16("not the default")});
+    original.setValue(top, {"Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80", regType::Sz, utf16("\xC3\xBC\xF0\x9F\x98\x80")});
     const Hive::Key child = original.addKey(top, "Child ]with] brackets [x]");
-    original.setValue(child, {"v", REG_DWORD, std::string(4, '\0')});
+    original.setValue(child, {"v", regType::Dword, std::string(4, '\0')});
     const Hive::Key grandchild = original.addKey(child, "-Gr\xC3\xBC\xC3\x9F" "e \"quoted\"");
     original.addKey(grandchild, ";not a comment");
     original.addKey(top, " Second child ");

@@ -64,16 +64,16 @@ TEST(HiveReader, ReadsEveryValueKindInEachFileEncoding)
         const Hive::Key key = keyAt(hive, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor");
         ASSERT_NE(key, Hive::noKey);
         const std::vector<HiveValue> expected = {
-            {"", REG_SZ, utf16("default")},
-            {"Text", REG_SZ, utf16("C:\\Data \"x\"")},
-            {"Number", REG_DWORD, std::string(4, '\xFF')},
-            {"Big", REG_QWORD, std::string("\x01\0\0\0\0\0\0\x80", 8)},
-            {"Blob", REG_BINARY, "\xDE\xAD\xBE\xEF"},
-            {"Expand", REG_EXPAND_SZ, utf16("%T%")},
-            {"Multi", REG_MULTI_SZ, utf16(std::string("a\0b\0", 4))},
-            {"None", REG_NONE, ""},
+            {"", regType::Sz, utf16("default")},
+            {"Text", regType::Sz, utf16("C:\\Data \"x\"")},
+            {"Number", regType::Dword, std::string(4, '\xFF')},
+            {"Big", regType::Qword, std::string("\x01\0\0\0\0\0\0\x80", 8)},
+            {"Blob", regType::Binary, "\xDE\xAD\xBE\xEF"},
+            {"Expand", regType::ExpandSz, utf16("%T%")},
+            {"Multi", regType::MultiSz, utf16(std::string("a\0b\0", 4))},
+            {"None", regType::None, ""},
             {"Other", 0xFFFF0010, "\x01"},
-            {"Gr\xC3\xBC\xC3\x9F" "e", REG_SZ, utf16("\xC3\x9C" "ber")},
+            {"Gr\xC3\xBC\xC3\x9F" "e", regType::Sz, utf16("\xC3\x9C" "ber")},
         };
         EXPECT_EQ(hive.values(key), expected);
     }
@@ -100,9 +100,9 @@ TEST(HiveReader, KeepsFileOrderAndFindsNamesWithoutRegardToCase)
     const Hive::Key zeta = keyAt(hive, "HKEY_CURRENT_USER\\SOFTWARE\\ZETA");
     ASSERT_NE(zeta, Hive::noKey);
     const std::vector<HiveValue> expected = {
-        {"Second", REG_SZ, utf16("two")},
-        {"First", REG_SZ, utf16("1")},
-        {"Third", REG_SZ, utf16("3")},
+        {"Second", regType::Sz, utf16("two")},
+        {"First", regType::Sz, utf16("1")},
+        {"Third", regType::Sz, utf16("3")},
     };
     EXPECT_EQ(hive.values(zeta), expected);
     ASSERT_NE(hive.findValue(zeta, "third"), nullptr);
@@ -128,7 +128,7 @@ TEST(HiveReader, RemovesKeysAndValuesMarkedForRemoval)
     EXPECT_EQ(keyAt(hive, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone"), Hive::noKey);
     const Hive::Key kept = keyAt(hive, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Kept");
     ASSERT_NE(kept, Hive::noKey) << "a root is never removed";
-    EXPECT_EQ(hive.values(kept), (std::vector<HiveValue>{{"Stays", REG_SZ, utf16("1")}}));
+    EXPECT_EQ(hive.values(kept), (std::vector<HiveValue>{{"Stays", regType::Sz, utf16("1")}}));
 }
 
 TEST(HiveReader, SkipsLinesItCannotUnderstandAndKeepsTheRest)
@@ -157,7 +157,7 @@ TEST(HiveReader, SkipsLinesItCannotUnderstandAndKeepsTheRest)
                                       c.lines + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\T]\n\"After\"=\"2\"\n");
         const Hive::Key key = keyAt(hive, "HKEY_LOCAL_MACHINE\\SOFTWARE\\T");
         ASSERT_NE(key, Hive::noKey);
-        EXPECT_EQ(hive.values(key), (std::vector<HiveValue>{{"Before", REG_SZ, utf16("1")}, {"After", REG_SZ, utf16("2")}}));
+        EXPECT_EQ(hive.values(key), (std::vector<HiveValue>{{"Before", regType::Sz, utf16("1")}, {"After", regType::Sz, utf16("2")}}));
         EXPECT_EQ(keyAt(hive, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Open"), Hive::noKey);
         EXPECT_EQ(hive.subkeys(keyAt(hive, "HKEY_LOCAL_MACHINE")).size(), 1u);
     }
@@ -211,7 +211,7 @@ TEST(HiveReader, ReadsHostileInputAsFarAsItMakesSense)
         const Hive hive = Hive::parse(bytes);
         const Hive::Key key = keyAt(hive, "HKEY_USERS\\T");
         ASSERT_NE(key, Hive::noKey);
-        EXPECT_EQ(hive.values(key), (std::vector<HiveValue>{{"Whole", REG_SZ, utf16("1")}}));
+        EXPECT_EQ(hive.values(key), (std::vector<HiveValue>{{"Whole", regType::Sz, utf16("1")}}));
     }
     SCOPED_TRACE("unpaired surrogates, NUL bytes and invalid 8-bit text");
     {

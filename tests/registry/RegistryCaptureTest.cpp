@@ -158,7 +158,7 @@ TEST(RegistryCapture, ReportsAFailedStartAsAMarkedLineAndABoxOnlyWhenAttended)
                 ASSERT_EQ(shown.size(), 1u);
                 EXPECT_EQ(shown[0].text, c.message);
                 EXPECT_EQ(shown[0].caption, "Error");
-                EXPECT_EQ(shown[0].style, MB_OK | MB_ICONERROR);
+                EXPECT_EQ(shown[0].style, box::Ok | box::IconError);
             }
             EXPECT_TRUE(fixture.packageFiles().empty());
         }

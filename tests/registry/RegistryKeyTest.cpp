@@ -30,21 +30,21 @@ TEST(RegistryKey, OpensKeysBelowEachRootWithoutRegardToCase)
     testsupport::WorkingFolder folder;
     folder.write("MorvaneRegistry.reg", sampleHive);
     struct Case {
-        HKEY root;
+        RegistryHandle root;
         const char* path;
         bool opens;
     };
     const Case cases[] = {
-        {HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor", true},
-        {HKEY_LOCAL_MACHINE, "software\\VENDOR\\first", true},
-        {HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\", true},
-        {HKEY_LOCAL_MACHINE, "SOFTWARE\\\\Vendor", true},
-        {HKEY_LOCAL_MACHINE, "", true},
-        {HKEY_USERS, "", true},
-        {HKEY_CURRENT_CONFIG, "System", true},
-        {HKEY_LOCAL_MACHINE, "SOFTWARE\\Missing", false},
-        {HKEY_CURRENT_USER, "SOFTWARE\\Vendor", false},
-        {HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\Name", false},
+        {rootHandle::LocalMachine, "SOFTWARE\\Vendor", true},
+        {rootHandle::LocalMachine, "software\\VENDOR\\first", true},
+        {rootHandle::LocalMachine, "SOFTWARE\\Vendor\\", true},
+        {rootHandle::LocalMachine, "SOFTWARE\\\\Vendor", true},
+        {rootHandle::LocalMachine, "", true},
+        {rootHandle::Users, "", true},
+        {rootHandle::CurrentConfig, "System", true},
+        {rootHandle::LocalMachine, "SOFTWARE\\Missing", false},
+        {rootHandle::CurrentUser, "SOFTWARE\\Vendor", false},
+        {rootHandle::LocalMachine, "SOFTWARE\\Vendor\\Name", false},
         {0, "SOFTWARE\\Vendor", false},
         {0x80000004, "", false},
     };
@@ -63,7 +63,7 @@ TEST(RegistryKey, ReadsTextAndNumbersOfTheirOwnKindOnly)
     testsupport::WorkingFolder folder;
     folder.write("MorvaneRegistry.reg", sampleHive);
     RegistryKey key;
-    ASSERT_TRUE(key.open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor"));
+    ASSERT_TRUE(key.open(rootHandle::LocalMachine, "SOFTWARE\\Vendor"));
 
     struct Case {
         const char* name;
@@ -107,7 +107,7 @@ TEST(RegistryKey, EnumeratesSubkeysAndValuesInFileOrder)
     testsupport::WorkingFolder folder;
     folder.write("MorvaneRegistry.reg", sampleHive);
     RegistryKey key;
-    ASSERT_TRUE(key.open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor"));
+    ASSERT_TRUE(key.open(rootHandle::LocalMachine, "SOFTWARE\\Vendor"));
 
     std::vector<std::string> subkeys;
     std::string name;
@@ -120,8 +120,8 @@ TEST(RegistryKey, EnumeratesSubkeysAndValuesInFileOrder)
     for (std::size_t i = 0; key.enumValue(i, value); ++i)
         values.emplace_back(value.name, value.type);
     EXPECT_EQ(values, (std::vector<std::pair<std::string, std::uint32_t>>{
-                          {"", REG_SZ}, {"Name", REG_SZ}, {"Cut", REG_SZ}, {"Max", REG_DWORD},
-                          {"Short", REG_DWORD}, {"Expand", REG_EXPAND_SZ}, {"Blob", REG_BINARY}}));
+                          {"", regType::Sz}, {"Name", regType::Sz}, {"Cut", regType::Sz}, {"Max", regType::Dword},
+                          {"Short", regType::Dword}, {"Expand", regType::ExpandSz}, {"Blob", regType::Binary}}));
     ASSERT_TRUE(key.enumValue(6, value));
     EXPECT_EQ(value.data, "\x01\x02");
 
@@ -134,23 +134,23 @@ TEST(RegistryKey, ReadsTheHiveAfreshAtEachOpen)
 {
     testsupport::WorkingFolder folder;
     RegistryKey key;
-    EXPECT_TRUE(key.open(HKEY_LOCAL_MACHINE, "")) << "the roots exist without a hive file";
-    EXPECT_FALSE(key.open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor"));
+    EXPECT_TRUE(key.open(rootHandle::LocalMachine, "")) << "the roots exist without a hive file";
+    EXPECT_FALSE(key.open(rootHandle::LocalMachine, "SOFTWARE\\Vendor"));
 
     folder.write("MorvaneRegistry.reg", sampleHive);
-    ASSERT_TRUE(key.open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor"));
+    ASSERT_TRUE(key.open(rootHandle::LocalMachine, "SOFTWARE\\Vendor"));
     folder.write("MorvaneRegistry.reg", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor]\r\n\"Name\"=\"changed\"\r\n");
     std::string text;
     ASSERT_TRUE(key.readText("Name", text));
     EXPECT_EQ(text, "Vendor name") << "an open key holds what it found when it was opened";
 
-    ASSERT_TRUE(key.open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor"));
+    ASSERT_TRUE(key.open(rootHandle::LocalMachine, "SOFTWARE\\Vendor"));
     ASSERT_TRUE(key.readText("Name", text));
     EXPECT_EQ(text, "changed");
 
     folder.write("morvaneregistry.REG", sampleHive);
     std::filesystem::remove(folder.path() / "MorvaneRegistry.reg");
-    ASSERT_TRUE(key.open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor")) << "the hive file is found without regard to case";
+    ASSERT_TRUE(key.open(rootHandle::LocalMachine, "SOFTWARE\\Vendor")) << "the hive file is found without regard to case";
     ASSERT_TRUE(key.readText("Name", text));
     EXPECT_EQ(text, "Vendor name");
 }

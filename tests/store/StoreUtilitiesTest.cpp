@@ -180,21 +180,21 @@ TEST(ReportMessage, LogsAndShowsThroughTheMessageBoxHook)
     testsupport::TestClock clock(MarchFifth);
     PackageStore store;
 
-    EXPECT_EQ(store.ReportMessage("Nobody to show it to.", MB_OK | MB_ICONERROR, true, false), -1);
+    EXPECT_EQ(store.ReportMessage("Nobody to show it to.", box::Ok | box::IconError, true, false), -1);
 
     testsupport::ScriptedMessageBox boxes;
-    boxes.setNextAnswer(IDNO);
-    EXPECT_EQ(store.ReportMessage("Delete the package?", MB_YESNO | MB_ICONEXCLAMATION, true, true), IDNO);
-    EXPECT_EQ(store.ReportMessage("Not shown.", MB_OK | MB_ICONERROR, false, false), -1);
-    EXPECT_EQ(store.ReportMessage("Something failed.", MB_OK | MB_ICONERROR, true, false), IDOK);
+    boxes.setNextAnswer(box::AnswerNo);
+    EXPECT_EQ(store.ReportMessage("Delete the package?", box::YesNo | box::IconExclamation, true, true), box::AnswerNo);
+    EXPECT_EQ(store.ReportMessage("Not shown.", box::Ok | box::IconError, false, false), -1);
+    EXPECT_EQ(store.ReportMessage("Something failed.", box::Ok | box::IconError, true, false), box::AnswerOk);
 
     const auto shown = boxes.shown();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].text, "Delete the package?");
     EXPECT_EQ(shown[0].caption, "Confirmation");
-    EXPECT_EQ(shown[0].style, MB_YESNO | MB_ICONEXCLAMATION);
+    EXPECT_EQ(shown[0].style, box::YesNo | box::IconExclamation);
     EXPECT_EQ(shown[1].caption, "Error");
-    EXPECT_EQ(shown[1].style, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(shown[1].style, box::Ok | box::IconError);
 
     EXPECT_EQ(folder.read("MorvaneLog.txt"), "03/05/07  14:07:09  |  ***  Nobody to show it to.\r\n"
                                              "03/05/07  14:07:09  |  Delete the package?\r\n"

@@ -9,7 +9,7 @@ ScriptedMessageBox::ScriptedMessageBox()
         std::lock_guard lock(m_mutex);
         m_shown.push_back({text, caption, style});
         if (m_answers.empty())
-            return IDOK;
+            return box::AnswerOk;
         const int answer = m_answers.front();
         m_answers.pop_front();
         return answer;

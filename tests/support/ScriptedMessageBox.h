@@ -1,5 +1,5 @@
 // Stands in for the program's message boxes for the life of the object: every box the library
-// asks for is recorded and answered with the next scripted answer (IDOK when none is left).
+// asks for is recorded and answered with the next scripted answer (box::AnswerOk when none is left).
 #pragma once
 
 #include "platform/MessageBox.h"

@@ -21,17 +21,17 @@ TEST(MessageBoxService, CaptionComesFromTheKindAndButtonsAndIconFromTheStyle)
     };
     const Case cases[] = {
         // The blank-password question: an error box that still asks Yes or No.
-        {MessageKind::Error, MB_YESNO | MB_ICONHAND, "Error", {B::Yes, B::No}, MessageIcon::Error},
-        {MessageKind::Error, MB_ICONHAND, "Error", {B::Ok}, MessageIcon::Error},
-        {MessageKind::Confirmation, MB_YESNO | MB_ICONEXCLAMATION, "Confirmation", {B::Yes, B::No},
+        {MessageKind::Error, box::YesNo | box::IconHand, "Error", {B::Yes, B::No}, MessageIcon::Error},
+        {MessageKind::Error, box::IconHand, "Error", {B::Ok}, MessageIcon::Error},
+        {MessageKind::Confirmation, box::YesNo | box::IconExclamation, "Confirmation", {B::Yes, B::No},
          MessageIcon::Warning},
-        {MessageKind::Confirmation, MB_YESNO | MB_ICONQUESTION, "Confirmation", {B::Yes, B::No},
+        {MessageKind::Confirmation, box::YesNo | box::IconQuestion, "Confirmation", {B::Yes, B::No},
          MessageIcon::Question},
-        {MessageKind::Information, MB_OK | MB_ICONINFORMATION, "Information", {B::Ok}, MessageIcon::Information},
-        {MessageKind::Warning, MB_ICONEXCLAMATION, "Warning", {B::Ok}, MessageIcon::Warning},
+        {MessageKind::Information, box::Ok | box::IconInformation, "Information", {B::Ok}, MessageIcon::Information},
+        {MessageKind::Warning, box::IconExclamation, "Warning", {B::Ok}, MessageIcon::Warning},
         {MessageKind::Information, 0x1, "Information", {B::Ok, B::Cancel}, MessageIcon::None},
         {MessageKind::Information, 0x2, "Information", {B::Abort, B::Retry, B::Ignore}, MessageIcon::None},
-        {MessageKind::Information, 0x3 | MB_ICONQUESTION, "Information", {B::Yes, B::No, B::Cancel},
+        {MessageKind::Information, 0x3 | box::IconQuestion, "Information", {B::Yes, B::No, B::Cancel},
          MessageIcon::Question},
         {MessageKind::Information, 0x5, "Information", {B::Retry, B::Cancel}, MessageIcon::None},
         {MessageKind::Error, 0x0F | 0x70, "Error", {B::Ok}, MessageIcon::None},
@@ -39,8 +39,8 @@ TEST(MessageBoxService, CaptionComesFromTheKindAndButtonsAndIconFromTheStyle)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.caption) + " style " + std::to_string(c.style));
         ScriptedMessageBoxes boxes;
-        boxes.setNextAnswer(IDYES);
-        EXPECT_EQ(boxes.show(c.kind, "text", c.style), IDYES);
+        boxes.setNextAnswer(box::AnswerYes);
+        EXPECT_EQ(boxes.show(c.kind, "text", c.style), box::AnswerYes);
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.shown()[0].caption, c.caption);
         EXPECT_EQ(boxes.shown()[0].style, c.style);
@@ -58,9 +58,9 @@ TEST(MessageBoxService, AnswersKeepThePlatformsValues)
         SCOPED_TRACE(answer);
         EXPECT_EQ(MessageAnswer(button), answer);
     }
-    EXPECT_EQ(MessageAnswer(B::Ok), IDOK);
-    EXPECT_EQ(MessageAnswer(B::Yes), IDYES);
-    EXPECT_EQ(MessageAnswer(B::No), IDNO);
+    EXPECT_EQ(MessageAnswer(B::Ok), box::AnswerOk);
+    EXPECT_EQ(MessageAnswer(B::Yes), box::AnswerYes);
+    EXPECT_EQ(MessageAnswer(B::No), box::AnswerNo);
 }
 
 TEST(MessageBoxService, TheLibrarysLoggedBoxesGoThroughTheServiceWhileTheHookIsInstalled)
@@ -70,23 +70,23 @@ TEST(MessageBoxService, TheLibrarysLoggedBoxesGoThroughTheServiceWhileTheHookIsI
     ScriptedMessageBoxes boxes;
     {
         LibraryMessageBoxHook hook(boxes);
-        boxes.setNextAnswer(IDNO);
-        boxes.setNextAnswer(IDOK);
-        EXPECT_EQ(store.ReportMessage("Go on?", MB_YESNO | MB_ICONQUESTION, true, true), IDNO);
+        boxes.setNextAnswer(box::AnswerNo);
+        boxes.setNextAnswer(box::AnswerOk);
+        EXPECT_EQ(store.ReportMessage("Go on?", box::YesNo | box::IconQuestion, true, true), box::AnswerNo);
         // From a worker thread, as the collection reports its failures.
         int answer = 0;
-        std::thread worker([&] { answer = store.ReportMessage("ERROR FILE NOT FOUND", MB_ICONHAND, true, false); });
+        std::thread worker([&] { answer = store.ReportMessage("ERROR FILE NOT FOUND", box::IconHand, true, false); });
         worker.join();
-        EXPECT_EQ(answer, IDOK);
-        EXPECT_EQ(store.ReportMessage("not shown", MB_ICONHAND, false, false), -1);
+        EXPECT_EQ(answer, box::AnswerOk);
+        EXPECT_EQ(store.ReportMessage("not shown", box::IconHand, false, false), -1);
     }
     ASSERT_EQ(boxes.shown().size(), 2u);
     EXPECT_EQ(boxes.shown()[0].caption, "Confirmation");
     EXPECT_EQ(boxes.shown()[0].text, "Go on?");
-    EXPECT_EQ(boxes.shown()[0].style, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(boxes.shown()[0].style, box::YesNo | box::IconQuestion);
     EXPECT_EQ(boxes.shown()[1].caption, "Error");
     EXPECT_EQ(boxes.shown()[1].text, "ERROR FILE NOT FOUND");
 
-    EXPECT_EQ(store.ReportMessage("after the hook", MB_ICONHAND, true, false), -1);
+    EXPECT_EQ(store.ReportMessage("after the hook", box::IconHand, true, false), -1);
     EXPECT_EQ(boxes.shown().size(), 2u);
 }

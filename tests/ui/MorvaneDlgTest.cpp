@@ -188,13 +188,13 @@ TEST_F(MorvaneDlgTest, AsksAboutTheTransferOnlyWhenPerformFtpIsExactlyZero)
         boxes.clear();
         calls.clear();
         if (c.asked)
-            boxes.setNextAnswer(IDYES);
+            boxes.setNextAnswer(box::AnswerYes);
         window.OnCollect();
         if (c.asked) {
             ASSERT_EQ(boxes.shown().size(), 1u);
             EXPECT_EQ(boxes.shown()[0].text, TransferFlagOff);
             EXPECT_EQ(boxes.shown()[0].caption, "Confirmation");
-            EXPECT_EQ(boxes.shown()[0].style, MB_YESNO | MB_ICONEXCLAMATION);
+            EXPECT_EQ(boxes.shown()[0].style, box::YesNo | box::IconExclamation);
         } else {
             EXPECT_TRUE(boxes.shown().empty());
         }
@@ -220,13 +220,13 @@ TEST_F(MorvaneDlgTest, AsksAboutABlankPasswordInAnErrorBoxWithYesAndNo)
         writeCurrentSettings(std::string("Perform FTP=1\r\n") + c.configuration, {"A", "B"});
         boxes.clear();
         if (c.asked)
-            boxes.setNextAnswer(IDYES);
+            boxes.setNextAnswer(box::AnswerYes);
         window.OnCollect();
         if (c.asked) {
             ASSERT_EQ(boxes.shown().size(), 1u);
             EXPECT_EQ(boxes.shown()[0].text, MissingPassword);
             EXPECT_EQ(boxes.shown()[0].caption, "Error");
-            EXPECT_EQ(boxes.shown()[0].style, MB_YESNO | MB_ICONHAND);
+            EXPECT_EQ(boxes.shown()[0].style, box::YesNo | box::IconHand);
         } else {
             EXPECT_TRUE(boxes.shown().empty());
         }
@@ -237,7 +237,7 @@ TEST_F(MorvaneDlgTest, APasswordOfBlanksOnlyCountsAsEmpty)
 {
     start();
     writeCurrentSettings("Perform FTP=1\r\nPassword Enable=1\r\nPassword Value=   \t  \r\n", {"A", "B"});
-    boxes.setNextAnswer(IDNO);
+    boxes.setNextAnswer(box::AnswerNo);
     window.OnCollect();
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{MissingPassword});
     EXPECT_TRUE(calls.empty());
@@ -262,13 +262,13 @@ TEST_F(MorvaneDlgTest, AsksAboutTheSelectionFromTheCounts)
         writeCurrentSettings("Perform FTP=1\r\n", c.selected);
         boxes.clear();
         if (c.question)
-            boxes.setNextAnswer(IDYES);
+            boxes.setNextAnswer(box::AnswerYes);
         window.OnCollect();
         if (c.question) {
             ASSERT_EQ(boxes.shown().size(), 1u);
             EXPECT_EQ(boxes.shown()[0].text, *c.question);
             EXPECT_EQ(boxes.shown()[0].caption, "Confirmation");
-            EXPECT_EQ(boxes.shown()[0].style, MB_YESNO | MB_ICONEXCLAMATION);
+            EXPECT_EQ(boxes.shown()[0].style, box::YesNo | box::IconExclamation);
         } else {
             EXPECT_TRUE(boxes.shown().empty());
         }
@@ -279,15 +279,15 @@ TEST_F(MorvaneDlgTest, ConfirmationsComeInOrderAndTheOpenedDialogsSilenceThem)
 {
     start();
     writeCurrentSettings("Perform FTP=0\r\nPassword Enable=1\r\n", {});
-    boxes.setNextAnswer(IDYES);
-    boxes.setNextAnswer(IDYES);
-    boxes.setNextAnswer(IDYES);
+    boxes.setNextAnswer(box::AnswerYes);
+    boxes.setNextAnswer(box::AnswerYes);
+    boxes.setNextAnswer(box::AnswerYes);
     window.OnCollect();
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{TransferFlagOff, MissingPassword, NoPackageSelected}));
 
     boxes.clear();
     window.settingsOpened = 1;
-    boxes.setNextAnswer(IDYES);
+    boxes.setNextAnswer(box::AnswerYes);
     window.OnCollect();
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{NoPackageSelected});
 
@@ -300,7 +300,7 @@ TEST_F(MorvaneDlgTest, ConfirmationsComeInOrderAndTheOpenedDialogsSilenceThem)
 
 TEST_F(MorvaneDlgTest, AnswerOtherThanYesStopsCollectWithTheWindowUsable)
 {
-    const int answers[] = {IDNO, -1, IDOK};
+    const int answers[] = {box::AnswerNo, -1, box::AnswerOk};
     start();
     writeCurrentSettings("Perform FTP=0\r\n", {"A", "B"});
     for (int answer : answers) {
@@ -416,7 +416,7 @@ TEST_F(MorvaneDlgTest, ChecksTheDateAndTimeAgainstNow)
         EXPECT_EQ(boxes.texts(), c.messages);
         for (const ShownMessageBox& box : boxes.shown()) {
             EXPECT_EQ(box.caption, "Error");
-            EXPECT_EQ(box.style, MB_ICONHAND);
+            EXPECT_EQ(box.style, box::IconHand);
         }
         EXPECT_EQ(screen.control(1016).moment, c.shownDate);
         EXPECT_EQ(screen.control(1017).moment, c.shownTime);
@@ -498,7 +498,7 @@ TEST_F(MorvaneDlgTest, TheEndOfARunLogsWhatWasDoneAndClosesTheWindow)
                 EXPECT_EQ(log(), "");
             else
                 EXPECT_EQ(log().substr(18), "  |  ***  " + c.entry + "\r\n");
-            EXPECT_EQ(screen.endResult, IDOK);
+            EXPECT_EQ(screen.endResult, box::AnswerOk);
             EXPECT_TRUE(boxes.shown().empty());
             for (int button : CommandButtons)
                 EXPECT_TRUE(screen.control(button).enabled);
@@ -526,7 +526,7 @@ TEST_F(MorvaneDlgTest, AFailedStartShowsTheLibrarysTextAndReturnsToIdle)
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.shown()[0].caption, "Error");
         EXPECT_EQ(boxes.shown()[0].text, "The reason " + std::to_string(code));
-        EXPECT_EQ(boxes.shown()[0].style, MB_ICONHAND);
+        EXPECT_EQ(boxes.shown()[0].style, box::IconHand);
         EXPECT_EQ(screen.control(1045).value, 0);
         EXPECT_TRUE(screen.closeEnabled);
         for (int button : CommandButtons)
@@ -538,12 +538,12 @@ TEST_F(MorvaneDlgTest, AFailedStartShowsTheLibrarysTextAndReturnsToIdle)
 TEST_F(MorvaneDlgTest, ShowMessageShowsNothingForAnEmptyTextAnUnknownKindOrShowOff)
 {
     start();
-    EXPECT_EQ(window.ShowMessage("", MB_ICONHAND, 0, 1), -1);
-    EXPECT_EQ(window.ShowMessage("text", MB_ICONHAND, 3, 1), -1);
-    EXPECT_EQ(window.ShowMessage("text", MB_ICONHAND, -1, 1), -1);
-    EXPECT_EQ(window.ShowMessage("text", MB_ICONHAND, 0, 0), -1);
+    EXPECT_EQ(window.ShowMessage("", box::IconHand, 0, 1), -1);
+    EXPECT_EQ(window.ShowMessage("text", box::IconHand, 3, 1), -1);
+    EXPECT_EQ(window.ShowMessage("text", box::IconHand, -1, 1), -1);
+    EXPECT_EQ(window.ShowMessage("text", box::IconHand, 0, 0), -1);
     EXPECT_TRUE(boxes.shown().empty());
-    EXPECT_EQ(window.ShowMessage("note", MB_ICONINFORMATION, 2, 1), IDOK);
+    EXPECT_EQ(window.ShowMessage("note", box::IconInformation, 2, 1), box::AnswerOk);
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].caption, "Information");
 }
@@ -560,7 +560,7 @@ TEST_F(MorvaneDlgTest, TheWindowMenuOpensAboutAndTheUserGuide)
         auto& about = dynamic_cast<AboutDlg&>(dialog);
         about.attach(&aboutScreen);
         about.OnInitDialog();
-        return IDOK;
+        return box::AnswerOk;
     });
     window.OnSysCommand(0x10);
     ASSERT_EQ(screen.dialogsRun.size(), 1u);

@@ -111,7 +111,7 @@ TEST_F(MorvaneDlgViewTest, OpensCollapsedAsMorvaneGrowsWithOptionsAndEndsOnTheCo
         last.join();
     });
 
-    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(result, box::AnswerOk);
     EXPECT_EQ(collapsed, QSize(508, 220));
     EXPECT_EQ(expanded, QSize(508, 550));
     EXPECT_EQ(expandedCaption, "&Options <<");
@@ -188,7 +188,7 @@ TEST_F(MorvaneDlgViewTest, CollectRunsTheLibraryToTheArchiveAndTheWindowCloses)
         QTest::mouseClick(button(view, MorvaneDlg::CollectButton), Qt::LeftButton);
     });
 
-    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(result, box::AnswerOk);
     EXPECT_TRUE(transferOff.pressed);
     EXPECT_EQ(transferOff.caption, "Confirmation");
     EXPECT_EQ(progress->value(), 100);

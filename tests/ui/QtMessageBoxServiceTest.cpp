@@ -17,15 +17,15 @@ TEST(QtMessageBoxService, ShowsTheCaptionOfTheKindWithTheButtonsAndIconOfTheStyl
     SeenBox seen;
     pressInNextBox(QMessageBox::No, seen);
 
-    EXPECT_EQ(service.show(MessageKind::Error, "Missing or invalid value in ZIP Password field", MB_YESNO | MB_ICONHAND),
-              IDNO);
+    EXPECT_EQ(service.show(MessageKind::Error, "Missing or invalid value in ZIP Password field", box::YesNo | box::IconHand),
+              box::AnswerNo);
     EXPECT_EQ(seen.caption, "Error");
     EXPECT_EQ(seen.text, "Missing or invalid value in ZIP Password field");
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
 
     pressInNextBox(QMessageBox::Ok, seen);
-    EXPECT_EQ(service.show(MessageKind::Information, "Done", MB_OK | MB_ICONINFORMATION), IDOK);
+    EXPECT_EQ(service.show(MessageKind::Information, "Done", box::Ok | box::IconInformation), box::AnswerOk);
     EXPECT_EQ(seen.caption, "Information");
     EXPECT_EQ(seen.icon, QMessageBox::Information);
     EXPECT_EQ(seen.buttons, QMessageBox::Ok);
@@ -43,7 +43,7 @@ TEST(QtMessageBoxService, ALibraryWorkerWaitsForTheAnswerGivenOnTheUserInterface
     pressInNextBox(QMessageBox::Yes, seen);
 
     std::thread worker([&] {
-        answer = PackageStore().ReportMessage("Go on?", MB_YESNO | MB_ICONQUESTION, true, true);
+        answer = PackageStore().ReportMessage("Go on?", box::YesNo | box::IconQuestion, true, true);
         answeredBeforeReturn = seen.pressed;
         finished = true;
     });
@@ -51,7 +51,7 @@ TEST(QtMessageBoxService, ALibraryWorkerWaitsForTheAnswerGivenOnTheUserInterface
         QTest::qWait(10);
     worker.join();
 
-    EXPECT_EQ(answer, IDYES);
+    EXPECT_EQ(answer, box::AnswerYes);
     EXPECT_TRUE(answeredBeforeReturn);
     EXPECT_TRUE(seen.onUserInterfaceThread);
     EXPECT_EQ(seen.caption, "Confirmation");

@@ -18,9 +18,9 @@ int ScriptedMessageBoxes::showBox(const std::string& caption, const std::string&
         return answer;
     }
     if (DescribeMessageBoxStyle(style).buttons.size() == 1)
-        return IDOK;
+        return box::AnswerOk;
     ADD_FAILURE() << "no answer set for the question \"" << text << "\"";
-    return IDNO;
+    return box::AnswerNo;
 }
 
 std::vector<ShownMessageBox> ScriptedMessageBoxes::shown() const

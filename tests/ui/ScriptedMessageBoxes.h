@@ -17,7 +17,7 @@ struct ShownMessageBox {
 class ScriptedMessageBoxes : public MessageBoxService {
 public:
     // The answer of the next box not yet answered. A box without an answer set is answered OK
-    // when it has only an OK button; any other box without one fails the test and gets IDNO.
+    // when it has only an OK button; any other box without one fails the test and gets box::AnswerNo.
     void setNextAnswer(int answer);
 
     int showBox(const std::string& caption, const std::string& text, unsigned int style) override;

@@ -28,7 +28,7 @@ public:
     int showBox(const std::string& caption, const std::string& text, unsigned int style) override
     {
         boxes.push_back({caption, text, style});
-        return IDOK;
+        return box::AnswerOk;
     }
     std::vector<Box> boxes;
 };
@@ -177,7 +177,7 @@ TEST_F(StartRoutine, TheWholeLoweredCommandLineChoosesTheOutcome)
 
 TEST_F(StartRoutine, ASecondCopyEndsAtOnceWithAPlainLogLine)
 {
-    const Box warning{"Warning", "Morvane is already running", MB_ICONEXCLAMATION | MB_OK};
+    const Box warning{"Warning", "Morvane is already running", box::IconExclamation | box::Ok};
     struct Case {
         std::vector<std::string> arguments;
         bool display;
