@@ -1,0 +1,2 @@
+# Random bytes come from the system's generator in bcrypt.dll.
+target_link_libraries(MorvaneLibInternal PRIVATE bcrypt)
