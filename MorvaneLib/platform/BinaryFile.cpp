@@ -1,26 +1,15 @@
 #include "platform/BinaryFile.h"
 
+#include "platform/WriteFaults.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 namespace platform {
-namespace {
-
-std::mutex faultsMutex;
-WriteFaults installedFaults;
-
-WriteFaults currentFaults()
-{
-    std::lock_guard lock(faultsMutex);
-    return installedFaults;
-}
-
-} // namespace
 
 BinaryFile::~BinaryFile()
 {
@@ -97,7 +86,7 @@ std::size_t BinaryFile::write(const void* data, std::size_t size)
         return 0;
     std::size_t allowed = size;
     if (m_faultsApply) {
-        const WriteFaults faults = currentFaults();
+        const WriteFaults faults = currentWriteFaults();
         if (faults.write) {
             const off_t offset = ::lseek(m_descriptor, 0, SEEK_CUR);
             allowed = std::min(size, faults.write(offset < 0 ? 0 : static_cast<std::uint64_t>(offset), size));
@@ -124,7 +113,7 @@ bool BinaryFile::seek(std::uint64_t offset)
     if (m_descriptor < 0)
         return false;
     if (m_faultsApply) {
-        const WriteFaults faults = currentFaults();
+        const WriteFaults faults = currentWriteFaults();
         if (faults.seek && !faults.seek(offset))
             return false;
     }
@@ -162,13 +151,6 @@ bool BinaryFile::close()
     // The descriptor is released even when close reports an error, so it is never retried;
     // an interrupted close has still closed the file.
     return ::close(std::exchange(m_descriptor, -1)) == 0 || errno == EINTR;
-}
-
-WriteFaults setWriteFaults(WriteFaults faults)
-{
-    std::lock_guard lock(faultsMutex);
-    std::swap(installedFaults, faults);
-    return faults;
 }
 
 } // namespace platform

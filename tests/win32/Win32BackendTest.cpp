@@ -6,6 +6,8 @@
 #include "platform/Terminal.h"
 #include "platform/win32/WideText.h"
 
+#include "Win32TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,33 +27,6 @@ std::string hex(const unsigned char* bytes, std::size_t size)
     }
     return text;
 }
-
-// A fresh folder below the temporary folder, removed with what is in it.
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        wchar_t base[MAX_PATH + 1] = {};
-        ::GetTempPathW(MAX_PATH + 1, base);
-        m_path = std::wstring(base) + L"morvane-win32-" + std::to_wstring(::GetCurrentProcessId());
-        ::CreateDirectoryW(m_path.c_str(), nullptr);
-    }
-    ~TemporaryFolder()
-    {
-        for (const std::wstring& file : m_files)
-            ::DeleteFileW(file.c_str());
-        ::RemoveDirectoryW(m_path.c_str());
-    }
-    std::wstring file(const std::wstring& name)
-    {
-        m_files.push_back(m_path + L"\\" + name);
-        return m_files.back();
-    }
-
-private:
-    std::wstring m_path;
-    std::vector<std::wstring> m_files;
-};
 
 } // namespace
 
@@ -90,7 +65,7 @@ TEST(Win32ComputerName, IsTheHostNameUpToItsFirstDot)
 
 TEST(Win32FileTime, IsTheFileTimeAsStoredForUtf8Names)
 {
-    TemporaryFolder folder;
+    win32test::TemporaryFolder folder;
     const std::wstring path = folder.file(L"Caf\u00E9 \u65E5\u672C.txt");
     const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);

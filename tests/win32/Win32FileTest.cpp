@@ -1,0 +1,147 @@
+#include "platform/BinaryFile.h"
+#include "platform/FileLock.h"
+
+#include "Win32TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+#include <windows.h>
+
+using platform::BinaryFile;
+using win32test::TemporaryFolder;
+using win32test::wide;
+
+namespace {
+
+std::string readAll(BinaryFile& file)
+{
+    std::string read;
+    char block[7];
+    std::size_t count = 0;
+    while (file.read(block, sizeof block, count) && count > 0)
+        read.append(block, count);
+    return read;
+}
+
+FILETIME fileTime(std::int64_t unixSeconds)
+{
+    const auto intervals = static_cast<std::uint64_t>((unixSeconds + 11644473600) * 10000000);
+    return FILETIME{static_cast<DWORD>(intervals & 0xFFFFFFFF), static_cast<DWORD>(intervals >> 32)};
+}
+
+} // namespace
+
+TEST(Win32BinaryFile, OpensOnlyFilesForReading)
+{
+    TemporaryFolder folder;
+    const std::string file = folder.path(L"file \u65E5.txt");
+    const std::string subfolder = folder.path(L"folder");
+    ::CreateDirectoryW(wide(subfolder).c_str(), nullptr);
+    BinaryFile created;
+    ASSERT_TRUE(created.createForWriting(file));
+    ASSERT_TRUE(created.close());
+
+    const struct {
+        std::string path;
+        bool opens;
+    } cases[] = {{file, true}, {subfolder, false}, {folder.path(L"missing"), false}, {"NUL", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        BinaryFile opened;
+        EXPECT_EQ(opened.openForReading(c.path), c.opens);
+        EXPECT_EQ(opened.isOpen(), c.opens);
+    }
+}
+
+TEST(Win32BinaryFile, WritesSeeksCutsAndReadsBackWithTheFactsOfTheFile)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.path(L"data.bin");
+    BinaryFile output;
+    ASSERT_TRUE(output.createForWriting(path));
+    EXPECT_EQ(output.write("0123456789abcdef", 16), 16u);
+    EXPECT_TRUE(output.seek(2));
+    EXPECT_EQ(output.write("XY", 2), 2u);
+    EXPECT_TRUE(output.truncate(12));
+    EXPECT_EQ(output.write("z", 1), 1u) << "the cut leaves the position where it was";
+    EXPECT_TRUE(output.close());
+    EXPECT_TRUE(output.close()) << "closing a closed file does nothing";
+
+    const HANDLE handle = ::CreateFileW(wide(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    // Only the last-write time: reading moves the access time, and not every file system under
+    // the system keeps a creation time.
+    const FILETIME written = fileTime(1623060931);
+    ASSERT_TRUE(::SetFileTime(handle, nullptr, nullptr, &written));
+    ::CloseHandle(handle);
+
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "writable");
+        ::SetFileAttributesW(wide(path).c_str(), readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+        BinaryFile input;
+        ASSERT_TRUE(input.openForReading(path));
+        platform::FileFacts facts;
+        ASSERT_TRUE(input.facts(facts));
+        EXPECT_EQ(facts.size, 12u);
+        EXPECT_EQ(facts.lastWriteTime, 1623060931);
+        EXPECT_EQ(facts.readOnly, readOnly);
+        EXPECT_FALSE(facts.folder);
+        EXPECT_EQ(readAll(input), "01XYz56789ab");
+    }
+    BinaryFile moved;
+    {
+        BinaryFile input;
+        ASSERT_TRUE(input.openForReading(path));
+        moved = std::move(input);
+        EXPECT_FALSE(input.isOpen());
+    }
+    EXPECT_EQ(readAll(moved), "01XYz56789ab");
+}
+
+TEST(Win32BinaryFile, InjectedFaultsCutWritesAndFailSeeksOfCreatedFilesOnly)
+{
+    TemporaryFolder folder;
+    std::vector<std::pair<std::uint64_t, std::size_t>> writes;
+    const platform::WriteFaults before = platform::setWriteFaults(
+        {[&](std::uint64_t offset, std::size_t size) {
+             writes.emplace_back(offset, size);
+             return offset == 0 ? size : size / 2;
+         },
+         [](std::uint64_t offset) { return offset != 3; }});
+    BinaryFile output;
+    ASSERT_TRUE(output.createForWriting(folder.path(L"out.bin")));
+    EXPECT_EQ(output.write("abcd", 4), 4u);
+    EXPECT_EQ(output.write("efgh", 4), 2u);
+    EXPECT_FALSE(output.seek(3));
+    EXPECT_TRUE(output.seek(1));
+    EXPECT_EQ(output.write("XY", 2), 1u);
+    EXPECT_TRUE(output.close());
+    platform::setWriteFaults(before);
+    EXPECT_EQ(writes, (std::vector<std::pair<std::uint64_t, std::size_t>>{{0, 4}, {4, 4}, {1, 2}}));
+}
+
+TEST(Win32FileLock, TwoLocksOfOneFileTakeTurnsEvenInOneProcess)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.path(L"turn.lock");
+    platform::FileLock first;
+    ASSERT_TRUE(first.lock(path));
+
+    std::atomic<bool> secondHolds = false;
+    std::thread waiting([&] {
+        platform::FileLock second;
+        ASSERT_TRUE(second.lock(path));
+        secondHolds = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(secondHolds) << "the second lock waits while the first is held";
+    first.unlock();
+    waiting.join();
+    EXPECT_TRUE(secondHolds);
+    EXPECT_FALSE(first.lock(folder.path(L"no folder\\x.lock")));
+}
