@@ -10,7 +10,8 @@
 namespace platform {
 
 // The absolute Linux path a Windows path text names here (relative texts taken against the
-// working directory); false when it names nothing on this platform.
+// working directory); false when it names nothing on this platform. On Windows, the absolute
+// Windows path.
 bool absoluteLinuxPath(std::string_view path, std::string& linuxPath);
 
 // A regular file (or a link to one) that this process can open for reading.

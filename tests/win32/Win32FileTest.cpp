@@ -1,4 +1,5 @@
 #include "platform/BinaryFile.h"
+#include "platform/FileAccess.h"
 #include "platform/FileLock.h"
 
 #include "Win32TestSupport.h"
@@ -144,4 +145,42 @@ TEST(Win32FileLock, TwoLocksOfOneFileTakeTurnsEvenInOneProcess)
     waiting.join();
     EXPECT_TRUE(secondHolds);
     EXPECT_FALSE(first.lock(folder.path(L"no folder\\x.lock")));
+}
+
+TEST(Win32FileAccess, TellsReadableFilesDevicesAndAbsolutePaths)
+{
+    TemporaryFolder folder;
+    const std::string file = folder.path(L"readable.txt");
+    BinaryFile created;
+    ASSERT_TRUE(created.createForWriting(file));
+    ASSERT_TRUE(created.close());
+    const std::string subfolder = folder.path(L"sub");
+    ::CreateDirectoryW(wide(subfolder).c_str(), nullptr);
+
+    const struct {
+        std::string path;
+        bool readable;
+        bool special;
+    } cases[] = {
+        {file, true, false}, {subfolder, false, false}, {folder.path(L"missing.txt"), false, false},
+        {"NUL", false, true}, {"", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(platform::isReadableFile(c.path), c.readable);
+        EXPECT_EQ(platform::isSpecialFile(c.path), c.special);
+        EXPECT_FALSE(platform::isDanglingLink(c.path));
+    }
+
+    wchar_t current[MAX_PATH + 1] = {};
+    ::GetCurrentDirectoryW(MAX_PATH + 1, current);
+    std::string absolute;
+    ASSERT_TRUE(platform::absoluteLinuxPath(".\\x\\..\\y.txt", absolute));
+    std::wstring expected = current;
+    if (expected.back() != L'\\')
+        expected += L'\\';
+    EXPECT_EQ(absolute, win32test::utf8(expected + L"y.txt"));
+    ASSERT_TRUE(platform::absoluteLinuxPath(file, absolute));
+    EXPECT_EQ(absolute, file);
+    EXPECT_FALSE(platform::absoluteLinuxPath("", absolute));
 }
