@@ -9,6 +9,9 @@
 // listing order whose name matches case-blind; a component that matches nothing is kept as
 // written (so a new file gets the spelling the caller gave) and so are all after it. Outputs are
 // defined only when an operation returns true.
+//
+// On Windows a path text is the system's own path ("/" read as "\"): drives, network names,
+// ".\" and letter case are the system's to resolve, and the folder scopes below do nothing.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 #include "platform/BinaryFile.h"
 #include "platform/FileAccess.h"
 #include "platform/FileLock.h"
+#include "platform/Path.h"
 
 #include "Win32TestSupport.h"
 
@@ -183,4 +184,36 @@ TEST(Win32FileAccess, TellsReadableFilesDevicesAndAbsolutePaths)
     ASSERT_TRUE(platform::absoluteLinuxPath(file, absolute));
     EXPECT_EQ(absolute, file);
     EXPECT_FALSE(platform::absoluteLinuxPath("", absolute));
+}
+
+TEST(Win32Path, PathTextsAreTheSystemsOwnAndNamesCompareCaseBlindBeyondAscii)
+{
+    const struct {
+        const char* text;
+        const char* path;
+    } translations[] = {
+        {"C:\\Logs\\", "C:\\Logs\\"}, {"D:/data/x.txt", "D:\\data\\x.txt"}, {".\\Morvane Package\\a.ini", ".\\Morvane Package\\a.ini"},
+        {"\\\\host\\share\\f", "\\\\host\\share\\f"},
+    };
+    for (const auto& c : translations) {
+        SCOPED_TRACE(c.text);
+        std::string path;
+        ASSERT_TRUE(platform::toLinuxPath(c.text, path));
+        EXPECT_EQ(path, c.path);
+    }
+    std::string path;
+    EXPECT_FALSE(platform::toLinuxPath("", path));
+
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } names[] = {
+        {"Current_Package_", "CURRENT_PACKAGE_", true}, {"Caf\xC3\xA9", "CAF\xC3\x89", true},
+        {"\xD0\xBB\xD0\xBE\xD0\xB3", "\xD0\x9B\xD0\x9E\xD0\x93", true}, {"a", "b", false}, {"ab", "a", false},
+    };
+    for (const auto& c : names) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(platform::sameNameIgnoringCase(c.a, c.b), c.same);
+    }
 }

@@ -1,5 +1,6 @@
 #include "platform/FileAccess.h"
 
+#include "platform/Path.h"
 #include "platform/win32/WideText.h"
 
 #include <string>
@@ -18,21 +19,7 @@ bool widePath(std::string_view path, std::wstring& wide)
 // The Windows build names files by their own paths: the absolute one of the working directory.
 bool absoluteLinuxPath(std::string_view path, std::string& linuxPath)
 {
-    std::wstring wide;
-    if (!widePath(path, wide))
-        return false;
-    std::wstring absolute(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(absolute.size()), absolute.data(), nullptr);
-        if (length == 0)
-            return false;
-        if (length < absolute.size()) {
-            absolute.resize(length);
-            break;
-        }
-        absolute.resize(length);
-    }
-    return toUtf8(absolute, linuxPath);
+    return toWindowsPath(path, linuxPath);
 }
 
 bool isReadableFile(std::string_view path)
