@@ -1,6 +1,7 @@
 #include "platform/ComputerName.h"
 #include "platform/Crypto.h"
 #include "platform/FileTime.h"
+#include "platform/MachineFacts.h"
 #include "platform/ProcessList.h"
 #include "platform/Random.h"
 #include "platform/Terminal.h"
@@ -162,4 +163,36 @@ TEST(Win32Crypto, EncryptsInTheLittleEndianCounterModeAcrossCallsAndBlocks)
     EXPECT_EQ(hex(mac, sizeof mac), "929def48f315ba17f03532b949ad2409d74a30fd");
 
     EXPECT_FALSE(cipher.encrypt(bytes, 1));
+}
+
+TEST(Win32MachineFacts, DescribeThisSystemAndThisProcess)
+{
+    const platform::MachineFacts facts = platform::readMachineFacts(3);
+    EXPECT_FALSE(facts.hostName.empty());
+    EXPECT_EQ(facts.osId, "windows");
+    EXPECT_EQ(facts.osName.rfind("Windows " + facts.osVersionId + " (build ", 0), 0u) << facts.osName;
+    EXPECT_EQ(facts.hardware, "x86_64");
+    EXPECT_FALSE(facts.timeZone.empty());
+    EXPECT_GT(facts.uptimeSeconds, 0.0);
+    EXPECT_GT(facts.memoryTotalBytes, 0u);
+    EXPECT_LE(facts.memoryAvailableBytes, facts.memoryTotalBytes);
+    EXPECT_EQ(facts.ownProcessId, ::GetCurrentProcessId());
+    EXPECT_EQ(facts.ownProgram, "Win32BackendTest.exe");
+    EXPECT_GE(facts.processCount, facts.largestProcesses.size());
+    ASSERT_FALSE(facts.largestProcesses.empty());
+    EXPECT_LE(facts.largestProcesses.size(), 3u);
+    for (std::size_t i = 1; i < facts.largestProcesses.size(); ++i)
+        EXPECT_GE(facts.largestProcesses[i - 1].residentBytes, facts.largestProcesses[i].residentBytes);
+}
+
+TEST(Win32MachineFacts, TellTheSpaceOfTheVolumeHoldingAPath)
+{
+    win32test::TemporaryFolder folder;
+    const std::string path = folder.path(L"not yet written.txt");
+    platform::FileSystemSpace space;
+    ASSERT_TRUE(platform::fileSystemSpace(path, space));
+    EXPECT_EQ(path.rfind(space.mountPoint, 0), 0u) << space.mountPoint;
+    EXPECT_GT(space.totalBytes, 0u);
+    EXPECT_LE(space.freeBytes, space.totalBytes);
+    EXPECT_FALSE(platform::fileSystemSpace("", space));
 }

@@ -1,0 +1,2 @@
+# The memory of other processes comes from psapi.
+target_link_libraries(MorvaneLibInternal PRIVATE psapi)
