@@ -2,6 +2,7 @@
 
 #include "registry/TextEncoding.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace registry {
@@ -58,6 +59,13 @@ std::string hexLines(std::string prefix, const std::string& data)
     return out;
 }
 
+// The registry editor's order: names compared without regard to case, so the default value
+// (no name) comes first.
+bool beforeInEditorOrder(std::string_view a, std::string_view b)
+{
+    return foldCase(a) < foldCase(b);
+}
+
 } // namespace
 
 std::string exportValueLines(const HiveValue& value)
@@ -95,11 +103,18 @@ std::string exportKey(const Hive& hive, Hive::Key key)
         text += hive.path(current);
         text += ']';
         text += lineEnd;
-        for (const HiveValue& value : hive.values(current)) {
-            text += exportValueLines(value);
+        std::vector<const HiveValue*> values;
+        for (const HiveValue& value : hive.values(current))
+            values.push_back(&value);
+        std::stable_sort(values.begin(), values.end(),
+                         [](const HiveValue* a, const HiveValue* b) { return beforeInEditorOrder(a->name, b->name); });
+        for (const HiveValue* value : values) {
+            text += exportValueLines(*value);
             text += lineEnd;
         }
-        const auto& subkeys = hive.subkeys(current);
+        std::vector<Hive::Key> subkeys = hive.subkeys(current);
+        std::stable_sort(subkeys.begin(), subkeys.end(),
+                         [&](Hive::Key a, Hive::Key b) { return beforeInEditorOrder(hive.name(a), hive.name(b)); });
         pending.insert(pending.end(), subkeys.rbegin(), subkeys.rend());
     }
     text += lineEnd;

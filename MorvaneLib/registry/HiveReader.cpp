@@ -83,8 +83,9 @@ bool isLineRest(std::string_view rest)
     return rest.empty() || rest.front() == ';';
 }
 
-// A quoted text at the start of the line, with \\ and \" unescaped (any other backslash is
-// kept as it stands). Consumes the closing quote.
+// A quoted text at the start of the line, with \\ and \" unescaped and \r and \n read as the
+// line-break characters, as exports write them (any other backslash is kept as it stands).
+// Consumes the closing quote.
 std::optional<std::string> parseQuoted(std::string_view& line)
 {
     if (line.empty() || line.front() != '"')
@@ -99,6 +100,11 @@ std::optional<std::string> parseQuoted(std::string_view& line)
         }
         if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '\\' || line[i + 1] == '"')) {
             text += line[i + 1];
+            i += 2;
+            continue;
+        }
+        if (c == '\\' && i + 1 < line.size() && (line[i + 1] == 'r' || line[i + 1] == 'n')) {
+            text += line[i + 1] == 'r' ? '\r' : '\n';
             i += 2;
             continue;
         }

@@ -63,7 +63,8 @@ TEST(ExportProgram, ExportsAKeyWithEverythingBelowItThatReadsBackUnchanged)
         ASSERT_EQ(runExporter({"/e", "/s", ".\\out\\App.reg", key}), 0);
         const std::string exported = folder.read("out/App.reg");
         ASSERT_EQ(exported.substr(0, 2), "\xFF\xFE");
-        EXPECT_TRUE(Hive::parse(exported) == expected) << registrytest::textOfUnicodeFile(exported);
+        EXPECT_TRUE(Hive::parse(exported) == registrytest::inEditorOrder(expected))
+            << registrytest::textOfUnicodeFile(exported);
         if (first.empty())
             first = exported;
         EXPECT_EQ(exported, first) << "the names are written as the hive spells them";

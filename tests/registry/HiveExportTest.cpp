@@ -33,16 +33,29 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
+// The export of the key of the hive fixture equals the export fixture byte for byte.
+void expectExportOfFixture(const char* hiveFixture, const char* keyPath, const char* exportFixture)
+{
+    const Hive hive = Hive::parse(fixture(hiveFixture));
+    const Hive::Key key = keyAt(hive, keyPath);
+    ASSERT_NE(key, Hive::noKey);
+    const std::string expected = fixture(exportFixture);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(exportKey(hive, key), expected);
+}
+
 } // namespace
 
 TEST(HiveExport, MatchesTheGoldenFileByteForByte)
 {
-    const Hive hive = Hive::parse(fixture("GoldenHive.reg"));
-    const Hive::Key key = keyAt(hive, "HKEY_CURRENT_USER\\Software\\Morvane\\Golden");
-    ASSERT_NE(key, Hive::noKey);
-    const std::string golden = fixture("GoldenExport.reg");
-    ASSERT_FALSE(golden.empty());
-    EXPECT_EQ(exportKey(hive, key), golden);
+    expectExportOfFixture("GoldenHive.reg", "HKEY_CURRENT_USER\\Software\\Morvane\\Golden", "GoldenExport.reg");
+}
+
+// The fixture is the registry editor's own export (made once under Wine) of the source's keys
+// after importing them: the source gives sub-keys and values in another order than the editor's.
+TEST(HiveExport, WritesTheRegistryEditorsBytesWhateverTheHivesOrder)
+{
+    expectExportOfFixture("EditorOrderSource.reg", "HKEY_CURRENT_USER\\Software\\MorvaneExport", "EditorOrderRegedit.reg");
 }
 
 TEST(HiveExport, WrapsHexDataTightlyWithinEightyColumns)
@@ -155,5 +168,5 @@ TEST(HiveExport, ReadsBackEqualWithEveryKindAndAwkwardNames)
     original.addKey(top, " Second child ");
 
     const std::string exported = exportKey(original, top);
-    EXPECT_TRUE(Hive::parse(exported) == original) << registrytest::textOfUnicodeFile(exported);
+    EXPECT_TRUE(Hive::parse(exported) == registrytest::inEditorOrder(original)) << registrytest::textOfUnicodeFile(exported);
 }

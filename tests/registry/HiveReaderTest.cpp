@@ -179,6 +179,30 @@ TEST(HiveReader, ReadsNothingWithoutTheFormatLine)
     }
 }
 
+TEST(HiveReader, ReadsLineBreakEscapesInQuotedTextsAsTheCharacters)
+{
+    struct Case {
+        const char* name;
+        const char* quoted; // as it stands between the quotes of the file
+        std::string text;
+    };
+    const Case cases[] = {
+        {"CR LF", "one\\r\\ntwo", "one\r\ntwo"},
+        {"LF at the end", "last\\n", "last\n"},
+        {"an escaped backslash before n", "C:\\\\new", "C:\\new"},
+        {"any other escape kept", "C:\\temp", "C:\\temp"},
+        {"a quote after an escape", "\\n\\\"", "\n\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Hive hive = Hive::parse("Windows Registry Editor Version 5.00\r\n[HKEY_USERS\\T]\r\n\"Text\"=\""
+                                      + std::string(c.quoted) + "\"\r\n");
+        const HiveValue* value = hive.findValue(keyAt(hive, "HKEY_USERS\\T"), "Text");
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->data, utf16(c.text));
+    }
+}
+
 TEST(HiveReader, ReadsHostileInputAsFarAsItMakesSense)
 {
     SCOPED_TRACE("a value of 1 MiB");

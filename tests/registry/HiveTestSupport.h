@@ -5,8 +5,11 @@
 #include "registry/Hive.h"
 #include "registry/TextEncoding.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace registrytest {
 
@@ -34,6 +37,32 @@ inline registry::Hive::Key keyAt(const registry::Hive& hive, std::string_view pa
     if (root == registry::Hive::noKey || separator == std::string_view::npos)
         return root;
     return hive.findKey(root, path.substr(separator + 1));
+}
+
+// The hive in the order an export writes it: under every key the sub-keys and the values sorted
+// by name without regard to case (the default value first); names, kinds and data unchanged.
+inline registry::Hive inEditorOrder(const registry::Hive& hive)
+{
+    using registry::Hive;
+    const auto byName = [](std::string_view a, std::string_view b) { return registry::foldCase(a) < registry::foldCase(b); };
+    Hive sorted;
+    std::vector<std::pair<Hive::Key, Hive::Key>> pending;
+    for (const RegistryRoot& root : registryRoots)
+        pending.emplace_back(hive.root(root.handle), sorted.root(root.handle));
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        std::vector<registry::HiveValue> values = hive.values(from);
+        std::stable_sort(values.begin(), values.end(), [&](const auto& a, const auto& b) { return byName(a.name, b.name); });
+        for (registry::HiveValue& value : values)
+            sorted.setValue(to, std::move(value));
+        std::vector<Hive::Key> subkeys = hive.subkeys(from);
+        std::stable_sort(subkeys.begin(), subkeys.end(),
+                         [&](Hive::Key a, Hive::Key b) { return byName(hive.name(a), hive.name(b)); });
+        for (const Hive::Key subkey : subkeys)
+            pending.emplace_back(subkey, sorted.addKey(to, hive.name(subkey)));
+    }
+    return sorted;
 }
 
 } // namespace registrytest
