@@ -125,6 +125,7 @@ int CollectionEngine::run(std::string description, std::string& message, int una
     reportProgress(20, RunningText, RunningText, -1, 1);
     gatherPackages();
     record.endGathering();
+    awaitRegistryExports();
     maskGatheredSecrets();
     writeCollectionSummary(*this);
     reportProgress(PackagingProgress, "Zip Files", "Zip Files", -1, 1);

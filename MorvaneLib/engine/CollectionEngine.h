@@ -79,8 +79,8 @@ public:
     // that name earlier in the run; then the first free "name (k).ext", and the log says so.
     std::string claimTargetName(const std::string& targetFolder, const std::string& name, const std::string& source);
 
-    // Waits, up to a bound, for the registry exports of the run still being written, and logs
-    // each export whose file is missing.
+    // Waits, up to a bound, for the registry exports of the run still being written, notes how
+    // each export program ended in its rule's outcome, and logs each export whose file is missing.
     void awaitRegistryExports();
 
     // Packs the working folder into the archive beside it; sets zipPath.
@@ -128,6 +128,8 @@ public:
         std::string keyPath;
         std::string filePath;
         std::unique_ptr<platform::StartedProgram> program;
+        std::size_t package = 0; // where its outcome is in the record
+        std::size_t rule = 0;
     };
     std::vector<StartedExport> startedExports;
     // Targets copied in this run (lower case) and the source of each.

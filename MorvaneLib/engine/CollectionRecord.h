@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/Process.h"
 
 #include <cstdint>
 #include <ctime>
@@ -62,6 +63,9 @@ struct RegistryRuleOutcome {
     int startCode = 0;          // 0 when the export program started; else the start failure
     bool hiveFound = false;
     bool keyFound = false;
+    bool programWaitedFor = false; // set when the run has waited for the export program
+    bool programEnded = false;     // it had ended by then, as programEnd says
+    platform::StartedProgram::End programEnd;
     bool fileLookedFor = false; // set when the summary has looked for the export file
     bool fileWritten = false;
     std::uint64_t fileSize = 0;

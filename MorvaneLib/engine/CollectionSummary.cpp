@@ -240,11 +240,28 @@ void writeFileRule(SummaryText& summary, const CollectionEngine& engine, const F
         summary.field("  Outcome", shortfall);
 }
 
+std::string exportProgramText(const RegistryRuleOutcome& outcome)
+{
+    if (outcome.startCode != 0)
+        return "could not be started (code " + std::to_string(outcome.startCode) + ")";
+    if (!outcome.programWaitedFor)
+        return "started";
+    if (!outcome.programEnded)
+        return "had not ended when packing began";
+    if (!outcome.programEnd.known)
+        return "ended, how is not known";
+    if (outcome.programEnd.signalled)
+        return "ended by signal " + std::to_string(outcome.programEnd.code);
+    return (outcome.programEnd.code == 0 ? "exited with code " : "failed with code ")
+           + std::to_string(outcome.programEnd.code);
+}
+
 void writeRegistryRule(SummaryText& summary, const RegistryRuleOutcome& outcome, int number)
 {
     summary.line("Registry rule " + std::to_string(number) + ": " + outcome.keyPath);
     const std::string shortfall = registryRuleShortfall(outcome);
     summary.field("  Exported", shortfall.empty() ? "yes" : "no, " + shortfall.substr(shortfall.find(':') + 2));
+    summary.field("  Export program", exportProgramText(outcome));
     summary.field("  Export file", outcome.fileName);
     summary.field("  Export file size", outcome.fileWritten ? bytesText(outcome.fileSize) : "(no file)");
 }
@@ -321,8 +338,14 @@ std::string registryRuleShortfall(const RegistryRuleOutcome& outcome)
         why = "the hive file " + std::string(registry::hiveFilePath) + " is missing";
     else if (!outcome.keyFound)
         why = "the key is absent";
+    else if (outcome.programEnded && outcome.programEnd.known && outcome.programEnd.signalled)
+        why = "the export program was ended by signal " + std::to_string(outcome.programEnd.code);
+    else if (outcome.programEnded && outcome.programEnd.known && outcome.programEnd.code != 0)
+        why = "the export program failed with code " + std::to_string(outcome.programEnd.code);
     else if (outcome.fileLookedFor && !outcome.fileWritten)
-        why = "the export program wrote no file before packing";
+        why = outcome.programWaitedFor && !outcome.programEnded
+                  ? "the export program had not ended when packing began, and wrote no file"
+                  : "the export program wrote no file before packing";
     else
         return {};
     return "gathered nothing: " + why;

@@ -30,7 +30,8 @@ std::string fileRuleText(const PackageStore& store, const std::string& rule);
 std::string fileRuleShortfall(const FileRuleOutcome& outcome);
 
 // Why a registry rule exported nothing, starting "gathered nothing: ..."; empty when the export
-// was started for a key that exists and, once looked for, its file was written.
+// was started for a key that exists, the export program did not fail and, once looked for, its
+// file was written.
 std::string registryRuleShortfall(const RegistryRuleOutcome& outcome);
 
 // The marked line "File rule '<folder><format>' <shortfall>" when there is a shortfall.

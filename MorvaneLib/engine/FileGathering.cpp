@@ -5,7 +5,8 @@
 // files in modification-time order that ends at the newest file not modified after the problem
 // minute. Failures do not stop the rule: a folder that cannot be listed yields nothing, a file
 // that cannot be copied is skipped, logged with the reason and counted among the run's skipped
-// files. What the rule found, copied and skipped goes into its outcome
+// files. A matching file whose name holds "\" (no path text can name it) is never copied; it is
+// noted as a name not allowed. What the rule found, copied and skipped goes into its outcome
 // in the run's record, and a rule that gathered nothing, or fewer files than it asked for, says
 // why in a marked log line.
 
@@ -176,9 +177,10 @@ public:
     {
         m_ruleFolder = folder;
         std::vector<platform::FolderEntry> entries;
-        m_outcome.folderListed = platform::listFolder(folder, entries);
+        std::vector<platform::FolderEntry> unnamable;
+        m_outcome.folderListed = platform::listFolder(folder, entries, &unnamable);
         const std::string relative = relativeFolderOf(folder);
-        scan(folder, relative, entries);
+        scan(folder, relative, entries, unnamable);
         if (m_recursive)
             walk(folder, relative, entries);
     }
@@ -195,9 +197,10 @@ private:
             const std::string subfolder = folder + entry.name + "\\";
             const std::string subRelative = relative + entry.name + "\\";
             std::vector<platform::FolderEntry> subEntries;
-            platform::listFolder(subfolder, subEntries);
+            std::vector<platform::FolderEntry> unnamable;
+            platform::listFolder(subfolder, subEntries, &unnamable);
             walk(subfolder, subRelative, subEntries);
-            scan(subfolder, subRelative, subEntries);
+            scan(subfolder, subRelative, subEntries, unnamable);
         }
     }
 
@@ -227,8 +230,10 @@ private:
         return candidate;
     }
 
+    // unnamable: the entries whose name holds "\", which no path text can name: a matching file
+    // among them is a candidate that is never copied.
     void scan(const std::string& folder, const std::string& relative,
-              const std::vector<platform::FolderEntry>& entries)
+              const std::vector<platform::FolderEntry>& entries, const std::vector<platform::FolderEntry>& unnamable)
     {
         std::vector<FileCandidate>& table = m_engine.candidates;
         table.clear();
@@ -243,6 +248,12 @@ private:
             } else if (const auto reason = skipReasonOf(folder + entry.name, entry.info.kind)) {
                 ++m_outcome.candidates;
                 m_engine.record.noteSkipped(m_outcome, folder + entry.name, *reason);
+            }
+        }
+        for (const platform::FolderEntry& entry : unnamable) {
+            if (matchesFormat(entry) && entry.info.kind != platform::EntryKind::Folder) {
+                ++m_outcome.candidates;
+                m_engine.record.noteSkipped(m_outcome, folder + entry.name, SkipReason::NameNotAllowed);
             }
         }
         m_outcome.candidates += table.size();
@@ -332,6 +343,9 @@ void CollectionEngine::gatherFileRule(const std::string& rule)
             if (copied) {
                 ++outcome.candidates;
                 record.noteCopied(outcome, entry.info.modified, entry.info.size);
+            } else if (entry.name.find('\\') != std::string::npos) {
+                ++outcome.candidates;
+                record.noteSkipped(outcome, source, SkipReason::NameNotAllowed);
             } else if (const auto reason = skipReasonOf(source, entry.info.kind)) {
                 ++outcome.candidates;
                 record.noteSkipped(outcome, source, *reason);

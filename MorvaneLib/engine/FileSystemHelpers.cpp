@@ -117,8 +117,17 @@ bool copyFolderTree(const std::string& source, const std::string& target, bool r
     std::vector<WalkLevel> levels(1);
     std::string folderPath = source;
     levels.front().pathLength = folderPath.size();
-    if (!walk.start(source, true) || !walk.list(levels.front().entries))
+    // Files no path text can name are never copied; the observer is told of them as not copied.
+    std::vector<platform::FolderEntry> unnamable;
+    const auto tellUnnamable = [&] {
+        for (const platform::FolderEntry& entry : unnamable) {
+            if (observer && isVisited(entry) && entry.info.kind != platform::EntryKind::Folder)
+                observer(childPath(folderPath, entry.name), entry, false);
+        }
+    };
+    if (!walk.start(source, true) || !walk.list(levels.front().entries, &unnamable))
         return false;
+    tellUnnamable();
     // Below a target folder that could not be made or entered, each copy is tried and fails.
     std::size_t targetDepth = into.start(target, true) ? 0 : std::string::npos;
     while (!levels.empty()) {
@@ -148,7 +157,7 @@ bool copyFolderTree(const std::string& source, const std::string& target, bool r
             else
                 copiedAll = false;
             WalkLevel below;
-            if (!walk.enter(entry.name) || !walk.list(below.entries)) {
+            if (!walk.enter(entry.name) || !walk.list(below.entries, &unnamable)) {
                 if (walk.depth() == levels.size() && !walk.leave())
                     return false;
                 if (targetDepth == levels.size() && into.leave())
@@ -159,6 +168,7 @@ bool copyFolderTree(const std::string& source, const std::string& target, bool r
             folderPath = from;
             below.pathLength = folderPath.size();
             levels.push_back(std::move(below));
+            tellUnnamable();
             break;
         }
         case platform::EntryKind::RegularFile:

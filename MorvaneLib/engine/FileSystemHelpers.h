@@ -21,7 +21,7 @@ std::string fullPathText(const std::string& path);
 bool makeFolderPath(const std::string& path);
 
 // Told of each entry a tree copy meets that is not a folder, with its source path, whether it
-// was copied.
+// was copied. Files whose name holds "\" are met too, and never copied.
 using TreeCopyObserver = std::function<void(const std::string& source, const platform::FolderEntry& entry, bool copied)>;
 
 // Told of each file a copy could not copy: its path and why.

@@ -1,8 +1,10 @@
 // Registry capture: each registry rule of a package is exported, with everything below its
 // key, into a .reg file in the package folder by the export program, started in the
-// background. The run does not wait for it; it pauses after each rule instead. What the export
-// can be told at once (a missing hive, an absent key, a failed start) goes into the rule's
-// outcome and a marked log line; whether the file was written is looked at by the summary.
+// background. The run does not wait for it; it pauses after each rule instead, and waits for the
+// exports still running only once gathering is done. What the export can be told at once (a
+// missing hive, an absent key, a failed start) goes into the rule's outcome and a marked log
+// line; how the export program ended and whether the file was written are noted before the
+// summary is written.
 #include "engine/CollectionEngine.h"
 
 #include "engine/CollectionSummary.h"
@@ -71,8 +73,11 @@ void CollectionEngine::exportRegistryRule(const std::string& keyPath)
     if (const char* message = startErrorMessage(result))
         packageStore.ReportMessage(message, box::Ok | box::IconError, unattended == 0, false);
     logRegistryRuleOutcome(packageStore, outcome);
-    if (result == 0)
-        startedExports.push_back({keyPath, filePath, std::move(program)});
+    if (result == 0) {
+        const std::size_t package = record.packages().size() - 1;
+        startedExports.push_back(
+            {keyPath, filePath, std::move(program), package, record.packages()[package].registryRules.size() - 1});
+    }
 }
 
 void CollectionEngine::awaitRegistryExports()
@@ -82,7 +87,11 @@ void CollectionEngine::awaitRegistryExports()
     // hold the run forever.
     const auto deadline = std::chrono::steady_clock::now() + ExportTimeLimit;
     for (StartedExport& started : startedExports) {
-        if (!started.program->waitUntilEnded(deadline)) {
+        RegistryRuleOutcome& outcome = record.packages()[started.package].registryRules[started.rule];
+        outcome.programWaitedFor = true;
+        outcome.programEnded = started.program->waitUntilEnded(deadline);
+        outcome.programEnd = started.program->end();
+        if (!outcome.programEnded) {
             packageStore.AppendLogLine("Registry '" + started.keyPath + "' export to '" + started.filePath
                                            + "' had not ended when packing began: it may be incomplete",
                                        false);

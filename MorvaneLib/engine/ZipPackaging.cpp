@@ -377,7 +377,6 @@ std::string entryPath(const std::string& folder, const std::string& name)
 
 void CollectionEngine::packWorkFolder()
 {
-    awaitRegistryExports();
     const PackageStore& packageStore = store();
     zipPath = workFolder + ".zip";
     zipError.clear();

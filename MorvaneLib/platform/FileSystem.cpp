@@ -254,23 +254,29 @@ bool getFileInfo(std::string_view path, FileInfo& info)
     return translate(path, linuxPath) && infoOf(linuxPath, info);
 }
 
-bool listFolder(std::string_view folder, std::vector<FolderEntry>& entries)
+bool listFolder(std::string_view folder, std::vector<FolderEntry>& entries, std::vector<FolderEntry>* unnamable)
 {
     std::string linuxFolder;
     std::vector<std::string> names;
-    if (!translate(folder, linuxFolder) || !readFolderNames(linuxFolder, names))
+    std::vector<std::string> unnamableNames;
+    if (!translate(folder, linuxFolder) || !readFolderNames(linuxFolder, names, unnamable ? &unnamableNames : nullptr))
         return false;
     const std::string prefix = linuxFolder == "/" ? "/" : linuxFolder + "/";
-    std::vector<FolderEntry> listed;
-    listed.reserve(names.size());
-    for (std::string& name : names) {
-        FolderEntry entry;
-        if (!infoOf(prefix + name, entry.info))
-            continue; // gone since the folder was read
-        entry.name = std::move(name);
-        listed.push_back(std::move(entry));
-    }
-    entries = std::move(listed);
+    const auto withInfo = [&prefix](std::vector<std::string>& listedNames) {
+        std::vector<FolderEntry> listed;
+        listed.reserve(listedNames.size());
+        for (std::string& name : listedNames) {
+            FolderEntry entry;
+            if (!infoOf(prefix + name, entry.info))
+                continue; // gone since the folder was read
+            entry.name = std::move(name);
+            listed.push_back(std::move(entry));
+        }
+        return listed;
+    };
+    entries = withInfo(names);
+    if (unnamable)
+        *unnamable = withInfo(unnamableNames);
     return true;
 }
 
@@ -661,7 +667,7 @@ bool FolderTreeWalk::start(std::string_view windowsFolder, bool followLink)
     return true;
 }
 
-bool FolderTreeWalk::list(std::vector<FolderEntry>& entries) const
+bool FolderTreeWalk::list(std::vector<FolderEntry>& entries, std::vector<FolderEntry>* unnamable) const
 {
     // A descriptor of its own, so that reading the folder leaves the walk's untouched.
     const int fd = ::openat(current(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -672,28 +678,37 @@ bool FolderTreeWalk::list(std::vector<FolderEntry>& entries) const
         return false;
     }
     std::vector<std::string> names;
+    std::vector<std::string> unnamableNames;
     errno = 0;
     while (const dirent* entry = ::readdir(folder)) {
         const std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || name.find('\\') != std::string_view::npos)
+        if (name == "." || name == "..")
             continue;
-        names.emplace_back(name);
+        if (name.find('\\') == std::string_view::npos)
+            names.emplace_back(name);
+        else if (unnamable)
+            unnamableNames.emplace_back(name);
     }
     const bool complete = errno == 0;
     ::closedir(folder);
     if (!complete)
         return false;
-    std::sort(names.begin(), names.end(), comesBeforeInListing);
-    std::vector<FolderEntry> listed;
-    listed.reserve(names.size());
-    for (std::string& name : names) {
-        FolderEntry entry;
-        if (!infoAt(current(), name.c_str(), entry.info))
-            continue; // gone since the folder was read
-        entry.name = std::move(name);
-        listed.push_back(std::move(entry));
-    }
-    entries = std::move(listed);
+    const auto withInfo = [this](std::vector<std::string>& listedNames) {
+        std::sort(listedNames.begin(), listedNames.end(), comesBeforeInListing);
+        std::vector<FolderEntry> listed;
+        listed.reserve(listedNames.size());
+        for (std::string& name : listedNames) {
+            FolderEntry entry;
+            if (!infoAt(current(), name.c_str(), entry.info))
+                continue; // gone since the folder was read
+            entry.name = std::move(name);
+            listed.push_back(std::move(entry));
+        }
+        return listed;
+    };
+    entries = withInfo(names);
+    if (unnamable)
+        *unnamable = withInfo(unnamableNames);
     return true;
 }
 

@@ -53,8 +53,11 @@ bool pathExists(std::string_view path);
 bool isFolder(std::string_view path);
 bool getFileInfo(std::string_view path, FileInfo& info);
 
-// The entries of a folder in listing order; false when the folder cannot be listed.
-bool listFolder(std::string_view folder, std::vector<FolderEntry>& entries);
+// The entries of a folder in listing order; false when the folder cannot be listed. When
+// unnamable is given, it receives the entries left out because their name holds "\", in the
+// same order, so that a caller can tell of them.
+bool listFolder(std::string_view folder, std::vector<FolderEntry>& entries,
+                std::vector<FolderEntry>* unnamable = nullptr);
 
 // One folder level; false when it exists already or its parent is missing.
 bool createFolder(std::string_view path);

@@ -9,8 +9,10 @@
 namespace platform {
 
 // Names of the folder without "." and ".." and without names holding "\", ordered by their
-// upper-cased bytes, ties by their own bytes. False when the folder cannot be read.
-bool readFolderNames(const std::string& linuxFolder, std::vector<std::string>& names);
+// upper-cased bytes, ties by their own bytes; the names holding "\" go to unnamable, in the same
+// order, when it is given. False when the folder cannot be read.
+bool readFolderNames(const std::string& linuxFolder, std::vector<std::string>& names,
+                     std::vector<std::string>* unnamable = nullptr);
 
 // The first name of the folder in listing order that matches name without regard to case
 // (names holding "\" never match). False when there is none or the folder cannot be read.

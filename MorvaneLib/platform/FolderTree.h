@@ -30,8 +30,8 @@ public:
     // Stands in the folder. A link at its path is followed only when followLink is true.
     bool start(std::string_view windowsFolder, bool followLink);
 
-    // The entries of the current folder, as listFolder gives them.
-    bool list(std::vector<FolderEntry>& entries) const;
+    // The entries of the current folder, as listFolder gives them (unnamable too).
+    bool list(std::vector<FolderEntry>& entries, std::vector<FolderEntry>* unnamable = nullptr) const;
 
     // Goes down into a real folder of the current folder, or back up to the folder above.
     bool enter(const std::string& name);

@@ -152,17 +152,24 @@ bool comesBeforeInListing(std::string_view a, std::string_view b)
     return a < b;
 }
 
-bool readFolderNames(const std::string& linuxFolder, std::vector<std::string>& names)
+bool readFolderNames(const std::string& linuxFolder, std::vector<std::string>& names,
+                     std::vector<std::string>* unnamable)
 {
     DIR* folder = ::opendir(linuxFolder.empty() ? "." : linuxFolder.c_str());
     if (!folder)
         return false;
     std::vector<std::string> found;
+    std::vector<std::string> withBackslash;
     errno = 0;
     while (const dirent* entry = ::readdir(folder)) {
         const std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || name.find('\\') != std::string_view::npos)
+        if (name == "." || name == "..")
             continue;
+        if (name.find('\\') != std::string_view::npos) {
+            if (unnamable)
+                withBackslash.emplace_back(name);
+            continue;
+        }
         found.emplace_back(name);
     }
     const bool complete = errno == 0;
@@ -171,6 +178,10 @@ bool readFolderNames(const std::string& linuxFolder, std::vector<std::string>& n
         return false;
     std::sort(found.begin(), found.end(), comesBeforeInListing);
     names = std::move(found);
+    if (unnamable) {
+        std::sort(withBackslash.begin(), withBackslash.end(), comesBeforeInListing);
+        *unnamable = std::move(withBackslash);
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <algorithm>
 #include <fcntl.h>
@@ -41,9 +42,10 @@ int startErrorCode(int error, const std::string& program)
     }
 }
 
-void writeError(int fd, int error)
+// An error number or a wait status, whole, into a pipe.
+void writeNumber(int fd, int number)
 {
-    while (::write(fd, &error, sizeof error) < 0 && errno == EINTR) {
+    while (::write(fd, &number, sizeof number) < 0 && errno == EINTR) {
     }
 }
 
@@ -67,10 +69,25 @@ bool StartedProgram::waitUntilEnded(std::chrono::steady_clock::time_point deadli
             return false;
         if (ready <= 0)
             continue;
-        char byte;
-        if (::read(static_cast<int>(m_endSignal), &byte, 1) <= 0) {
-            ::close(static_cast<int>(m_endSignal));
-            m_endSignal = -1;
+        unsigned char bytes[sizeof m_status];
+        const ssize_t received = ::read(static_cast<int>(m_endSignal), bytes, sizeof bytes);
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received > 0) {
+            for (ssize_t at = 0; at < received && m_statusBytes < sizeof m_status; ++at)
+                m_status[m_statusBytes++] = bytes[at];
+            continue;
+        }
+        ::close(static_cast<int>(m_endSignal));
+        m_endSignal = -1;
+        // Without the whole status the watcher itself was ended: how the program ended is not known.
+        if (m_statusBytes == sizeof m_status) {
+            int status = 0;
+            std::memcpy(&status, m_status, sizeof status);
+            if (WIFEXITED(status))
+                m_end = End{true, false, WEXITSTATUS(status)};
+            else if (WIFSIGNALED(status))
+                m_end = End{true, true, WTERMSIG(status)};
         }
     }
     return true;
@@ -90,7 +107,8 @@ int startProgram(const std::string& program, const std::vector<std::string>& arg
     int errorPipe[2];
     if (::pipe2(errorPipe, O_CLOEXEC) != 0)
         return startErrorCode(errno, program);
-    // The program keeps the writing end open until it ends; nobody else holds it after the start.
+    // The program's watcher keeps the writing end open until it has passed on how the program
+    // ended; nobody else holds it after the start.
     int endPipe[2] = {-1, -1};
     if (started && ::pipe2(endPipe, O_CLOEXEC) != 0) {
         const int error = errno;
@@ -99,8 +117,8 @@ int startProgram(const std::string& program, const std::vector<std::string>& arg
         return startErrorCode(error, program);
     }
 
-    // The intermediate child starts the program and leaves at once, so the program becomes
-    // the init process's to collect once it ends.
+    // The intermediate child starts the program (or its watcher) and leaves at once, so that one
+    // becomes the init process's to collect once it ends.
     const pid_t child = ::fork();
     if (child < 0) {
         const int error = errno;
@@ -116,16 +134,37 @@ int startProgram(const std::string& program, const std::vector<std::string>& arg
         ::close(errorPipe[0]);
         const pid_t grandchild = ::fork();
         if (grandchild < 0) {
-            writeError(errorPipe[1], errno);
+            writeNumber(errorPipe[1], errno);
             ::_exit(1);
         }
         if (grandchild > 0)
             ::_exit(0);
-        if (endPipe[1] >= 0)
-            ::fcntl(endPipe[1], F_SETFD, 0);
-        ::execve(program.c_str(), argv.data(), environ);
-        writeError(errorPipe[1], errno);
-        ::_exit(127);
+        if (!started) {
+            ::execve(program.c_str(), argv.data(), environ);
+            writeNumber(errorPipe[1], errno);
+            ::_exit(127);
+        }
+        // The watcher: it starts the program as its own child, collects it and writes its wait
+        // status into the end pipe, which the program itself never holds.
+        ::close(endPipe[0]);
+        const pid_t watched = ::fork();
+        if (watched < 0) {
+            writeNumber(errorPipe[1], errno);
+            ::_exit(1);
+        }
+        if (watched == 0) {
+            ::execve(program.c_str(), argv.data(), environ);
+            writeNumber(errorPipe[1], errno);
+            ::_exit(127);
+        }
+        ::close(errorPipe[1]);
+        int status = 0;
+        pid_t ended;
+        while ((ended = ::waitpid(watched, &status, 0)) < 0 && errno == EINTR) {
+        }
+        if (ended == watched)
+            writeNumber(endPipe[1], status);
+        ::_exit(0);
     }
 
     ::close(errorPipe[1]);

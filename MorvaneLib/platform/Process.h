@@ -4,10 +4,13 @@
 // working directory and environment of the caller. The caller does not wait for it, and no
 // finished program is left behind as a zombie: the program runs as a grandchild that nobody
 // in this process has to collect (on Windows, a process whose handle is closed unless it is
-// waited for). Paths are the platform's own: Linux paths here, Windows paths on Windows.
+// waited for). A program that is to be waited for gets a watcher of its own on Linux, outside
+// this process too, that collects it and passes on how it ended. Paths are the platform's own:
+// Linux paths here, Windows paths on Windows.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,11 +27,18 @@ constexpr int GenFailure = 31;
 
 namespace platform {
 
-// A program started in the background that can be waited for. It is the only holder of the
-// writing end of a pipe whose reading end this object keeps, so the pipe ends when the program
-// does.
+// A program started in the background that can be waited for. On Linux its watcher is the only holder
+// of the writing end of a pipe whose reading end this object keeps: it writes the program's wait
+// status there once the program has ended, and the pipe ends with the watcher.
 class StartedProgram {
 public:
+    // How the program ended.
+    struct End {
+        bool known = false;     // false while it runs, or when its end could not be told
+        bool signalled = false; // ended by a signal rather than by exiting
+        int code = 0;           // the exit code, or the number of the signal
+    };
+
     StartedProgram() = default;
     ~StartedProgram();
     StartedProgram(const StartedProgram&) = delete;
@@ -37,10 +47,16 @@ public:
     // Waits until the program has ended, at most until the deadline; false when it still runs.
     bool waitUntilEnded(std::chrono::steady_clock::time_point deadline);
 
+    // How the program ended, once waitUntilEnded has returned true.
+    const End& end() const { return m_end; }
+
 private:
     friend int startProgram(const std::string&, const std::vector<std::string>&, StartedProgram*);
     // The reading end of the end pipe on Linux; the process handle on Windows.
     std::intptr_t m_endSignal = -1;
+    unsigned char m_status[sizeof(int)] = {};
+    std::size_t m_statusBytes = 0;
+    End m_end;
 };
 
 // Starts the program (the platform's path) with the arguments after its name. Returns 0 once the

@@ -135,6 +135,46 @@ TEST(Process, AStartedProgramCanBeWaitedForUntilItEnds)
     EXPECT_FALSE(slow.waitUntilEnded(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
 }
 
+TEST(Process, AStartedProgramThatWasWaitedForTellsHowItEnded)
+{
+    testsupport::WorkingFolder folder;
+    struct Case {
+        const char* script;
+        bool signalled;
+        int code;
+    };
+    const Case cases[] = {
+        {"exit 0", false, 0},
+        {"exit 3", false, 3},
+        {"exit 255", false, 255},
+        {"kill -KILL $$", true, 9},
+        // A child the program leaves running in the background holds no pipe of ours.
+        {"sleep 30 >/dev/null 2>&1 & exit 7", false, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        platform::StartedProgram started;
+        EXPECT_FALSE(started.end().known);
+        ASSERT_EQ(platform::startProgram("/bin/sh", {"-c", c.script}, &started), 0);
+        ASSERT_TRUE(started.waitUntilEnded(std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+        EXPECT_TRUE(started.end().known);
+        EXPECT_EQ(started.end().signalled, c.signalled);
+        EXPECT_EQ(started.end().code, c.code);
+    }
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "neither the program nor its watcher is a child here";
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(Process, AProgramThatCannotStartLeavesNoEndToWaitFor)
+{
+    testsupport::WorkingFolder folder;
+    platform::StartedProgram started;
+    EXPECT_EQ(platform::startProgram((folder.path() / "missing").string(), {}, &started), startError::FileNotFound);
+    ASSERT_TRUE(started.waitUntilEnded(std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+    EXPECT_FALSE(started.end().known && started.end().code == 0) << "a start that failed never ended well";
+}
+
 TEST(ProcessList, AProcessThatHasEndedIsNotListed)
 {
     const pid_t child = ::fork();

@@ -2,6 +2,7 @@
 // gathered for real from fixture folders by an engine in this process.
 #include "engine/CollectionEngine.h"
 #include "engine/CollectionSummary.h"
+#include "registry/ExportProgram.h"
 #include "store/PackageStore.h"
 
 #include "SpecialFiles.h"
@@ -85,6 +86,12 @@ TEST_F(RuleOutcomes, EachRuleThatGathersNothingOrTooLittleSaysWhyInTheRecordAndT
     fs::create_symlink(folder.path() / "gone.log", folder.path() / "Links" / "broken.log");
     write("Enough/a.log");
     write("Enough/b.log");
+    // Names no path text can name: seen and noted, never copied.
+    write("Odd/plain.log");
+    write("Odd/back\\slash.log");
+    write("OddTree/plain.log");
+    write("OddTree/Sub/back\\slash.log");
+    write("OddOnly/back\\slash.log");
 
     struct Case {
         std::string rule;
@@ -106,6 +113,9 @@ TEST_F(RuleOutcomes, EachRuleThatGathersNothingOrTooLittleSaysWhyInTheRecordAndT
          2, 2},
         {"5,1,.\\Tree\\,*.txt", "gathered nothing: no file matches '*.txt' in 3 folder(s)", 0, 0},
         {"2,0,.\\Enough\\,*.log", "", 2, 2},
+        {"5,0,.\\Odd\\,*.log", "gathered 1 of the 5 files asked for: 2 file(s) match, 1 skipped (name not allowed 1)", 2, 1},
+        {"1,1,.\\OddTree\\,*.*", "", 2, 1},
+        {"1,0,.\\OddOnly\\,*.*", "gathered nothing: all 1 candidate(s) were skipped: name not allowed 1", 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
@@ -123,6 +133,13 @@ TEST_F(RuleOutcomes, EachRuleThatGathersNothingOrTooLittleSaysWhyInTheRecordAndT
             EXPECT_EQ(lines.back(), "File rule '" + outcome.folder + outcome.format + "' " + c.shortfall);
         }
     }
+    const auto& rules = engine.record.packages().back().fileRules;
+    const std::vector<SkippedFile>& subfolderSkips = rules[rules.size() - 2].skipped;
+    ASSERT_EQ(subfolderSkips.size(), 1u);
+    EXPECT_EQ(subfolderSkips.front().path, ".\\OddTree\\Sub\\back\\slash.log");
+    EXPECT_EQ(subfolderSkips.front().reason, SkipReason::NameNotAllowed);
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "work"))
+        EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos) << entry.path();
 }
 
 TEST_F(RuleOutcomes, CopiesAreCountedWithTheirBytesAndTheWindowOfTimesCopied)
@@ -211,6 +228,57 @@ TEST_F(RuleOutcomes, ARegistryRuleWithoutAHiveSaysSoAfterTheLineOfTheDescription
     ASSERT_NE(described, std::string::npos) << log;
     ASSERT_NE(marked, std::string::npos) << log;
     EXPECT_LT(described, marked);
+}
+
+TEST_F(RuleOutcomes, HowEachExportProgramEndedIsInTheSummaryAndAFailureInAMarkedLine)
+{
+    write("MorvaneRegistry.reg", "REGEDIT4\r\n\r\n"
+                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor]\r\n\"A\"=\"1\"\r\n"
+                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Failing]\r\n\"B\"=\"2\"\r\n"
+                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Killed]\r\n\"C\"=\"3\"\r\n");
+    write("failing", "#!/bin/sh\nexit 4\n");
+    write("killed", "#!/bin/sh\nkill -KILL $$\n");
+    fs::permissions(folder.path() / "failing", fs::perms::owner_all);
+    fs::permissions(folder.path() / "killed", fs::perms::owner_all);
+
+    struct Case {
+        std::string key;
+        std::string program; // empty: the export program beside the library
+        std::string exported;
+        std::string programText;
+    };
+    const std::vector<Case> cases = {
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor", "", "yes", "exited with code 0"},
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Failing", "failing", "no, the export program failed with code 4",
+         "failed with code 4"},
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Killed", "killed", "no, the export program was ended by signal 9",
+         "ended by signal 9"},
+    };
+    for (const Case& c : cases) {
+        registry::setExportProgramPath(c.program.empty() ? std::string() : (folder.path() / c.program).string());
+        engine.exportRegistryRule(c.key);
+    }
+    registry::setExportProgramPath({});
+    engine.awaitRegistryExports();
+    writeCollectionSummary(engine);
+
+    const std::string text = folder.read("work/Collection Summary.txt");
+    const std::vector<std::string> lines = markedLines(folder.read("MorvaneLog.txt"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_NE(text.find(": " + c.key + "\r\n  Exported:                       " + c.exported
+                            + "\r\n  Export program:                 " + c.programText + "\r\n"),
+                  std::string::npos)
+            << text;
+        const std::string marked = "Registry rule '" + c.key + "' gathered nothing: ";
+        const auto markedLinesOfRule = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.starts_with(marked);
+        });
+        if (c.exported == "yes")
+            EXPECT_EQ(markedLinesOfRule, 0);
+        else
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), marked + c.exported.substr(4)), 1);
+    }
 }
 
 // The shipped "System Logs" rules over a folder laid out like /var/log on Debian 12 with a

@@ -27,8 +27,8 @@ namespace {
 
 constexpr uid_t NobodyId = 65534;
 
-// Machine ID PC042, archives in .\Out\, one package "Fixture" with three file rules and, when
-// asked, two registry rules (each costs the run its pause of two seconds).
+// Machine ID PC042, archives in .\Out\, one package "Fixture" with four file rules and, when
+// asked, three registry rules (each costs the run its pause of two seconds).
 void writeStore(const testsupport::WorkingFolder& folder, bool registryRules)
 {
     folder.write("Morvane Package/Current_Morvane.ini", "[CONFIGURATION]\r\nLocal Directory=.\\Out\\\r\n"
@@ -40,12 +40,15 @@ void writeStore(const testsupport::WorkingFolder& folder, bool registryRules)
                  "0)Filenum=5\r\n0)Directory=.\\Missing\\\r\n0)FileFormat=*.log\r\n0)Recursive=0\r\n"
                  "1)Filenum=5\r\n1)Directory=.\\Logs\\\r\n1)FileFormat=*.log\r\n1)Recursive=0\r\n"
                  "2)Filenum=5\r\n2)Directory=.\\Pipes\\\r\n2)FileFormat=*.log\r\n2)Recursive=0\r\n"
+                 "3)Filenum=5\r\n3)Directory=.\\Odd\\\r\n3)FileFormat=*.reg\r\n3)Recursive=0\r\n"
                  "\r\n[REGISTRY]\r\n"
                      + std::string(registryRules ? "0)HKEY=HKEY_LOCAL_MACHINE\\SOFTWARE\\Fixture\r\n"
                                                    "1)HKEY=HKEY_LOCAL_MACHINE\\SOFTWARE\\Absent\r\n"
+                                                   "2)HKEY=HKEY_LOCAL_MACHINE\\SOFTWARE\\Locked\r\n"
                                                  : ""));
     folder.write("MorvaneRegistry.reg", "Windows Registry Editor Version 5.00\r\n\r\n"
-                                        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Fixture]\r\n\"Colour\"=\"blue\"\r\n");
+                                        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Fixture]\r\n\"Colour\"=\"blue\"\r\n"
+                                        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Locked]\r\n\"Shape\"=\"round\"\r\n");
     folder.write("Logs/app.log", "the application's log\n");
 }
 
@@ -116,6 +119,11 @@ TEST(SummaryProgram, EachRuleOfARunAsAnOrdinaryUserIsListedWithItsOutcome)
     fs::create_directories(folder.path() / "Pipes");
     testsupport::makeFifo(folder.path() / "Pipes" / "only.log");
     folder.write("Logs/secret.log", "not for everyone\n");
+    // A name no path text can name, and a read-only file that the export of the key Locked
+    // cannot replace once gathered into the package folder under the export's own name.
+    folder.write("Odd/back\\slash.reg", "never gathered\n");
+    folder.write("Odd/HKLM_SOFTWARE_Locked.reg", "kept as gathered\n");
+    fs::permissions(folder.path() / "Odd" / "HKLM_SOFTWARE_Locked.reg", fs::perms::owner_read);
 
     ProgramRun run;
     if (::geteuid() == 0) {
@@ -155,13 +163,25 @@ TEST(SummaryProgram, EachRuleOfARunAsAnOrdinaryUserIsListedWithItsOutcome)
              "    unreadable: .\\Logs\\secret.log\r\n"
              "  Outcome:                        gathered 1 of the 5 files asked for: 3 file(s) match, 2 skipped (special file 1, unreadable 1)\r\n",
              "  Outcome:                        gathered nothing: all 1 candidate(s) were skipped: special file 1\r\n",
+             "File rule 4: .\\Odd\\*.reg (5 File(s)  )\r\n"
+             "  Folder on this machine:         " + base + "/Odd/ (exists)\r\n"
+             "  Candidates:                     2\r\n",
+             "  Files copied:                   1\r\n"
+             "  Bytes copied:                   17 bytes\r\n"
+             "  Files skipped:                  1 (name not allowed 1)\r\n"
+             "    name not allowed: .\\Odd\\back\\slash.reg\r\n",
              "Registry rule 1: HKEY_LOCAL_MACHINE\\SOFTWARE\\Fixture\r\n"
              "  Exported:                       yes\r\n"
+             "  Export program:                 exited with code 0\r\n"
              "  Export file:                    HKLM_SOFTWARE_Fixture.reg\r\n",
              "Registry rule 2: HKEY_LOCAL_MACHINE\\SOFTWARE\\Absent\r\n"
              "  Exported:                       no, the key is absent\r\n"
+             "  Export program:                 failed with code 1\r\n"
              "  Export file:                    HKLM_SOFTWARE_Absent.reg\r\n"
              "  Export file size:               (no file)\r\n",
+             "Registry rule 3: HKEY_LOCAL_MACHINE\\SOFTWARE\\Locked\r\n"
+             "  Exported:                       no, the export program failed with code 3\r\n"
+             "  Export program:                 failed with code 3\r\n",
              "Unattended:                       yes\r\n",
              "Machine ID:                       PC042\r\n"};
     for (const std::string& expected : expectedParts) {
@@ -172,6 +192,9 @@ TEST(SummaryProgram, EachRuleOfARunAsAnOrdinaryUserIsListedWithItsOutcome)
     const std::string exported = commandOutput("unzip -p Out/*.zip Fixture/HKLM_SOFTWARE_Fixture.reg");
     EXPECT_FALSE(exported.empty());
     EXPECT_EQ(bytesOf(field(summary, "  Export file size")), exported.size());
+    // The failed export left the gathered file as it was, and the name no path can hold stayed out.
+    EXPECT_EQ(commandOutput("unzip -p Out/*.zip Fixture/HKLM_SOFTWARE_Locked.reg"), "kept as gathered\n");
+    EXPECT_EQ(commandOutput("unzip -Z1 Out/*.zip").find("slash"), std::string::npos);
 
     // Each marked line follows the line the description prescribes for its rule.
     const std::string log = folder.read("MorvaneLog.txt");
@@ -184,6 +207,10 @@ TEST(SummaryProgram, EachRuleOfARunAsAnOrdinaryUserIsListedWithItsOutcome)
          "***  File rule '.\\Pipes\\*.log' gathered nothing: all 1 candidate(s) were skipped: special file 1"},
         {"Registry 'HKEY_LOCAL_MACHINE\\SOFTWARE\\Absent' added to package 'Fixture'",
          "***  Registry rule 'HKEY_LOCAL_MACHINE\\SOFTWARE\\Absent' gathered nothing: the key is absent"},
+        {"File '.\\Odd\\*.reg (5 File(s)  )' added to package 'Fixture'",
+         "***  File rule '.\\Odd\\*.reg' gathered 1 of the 5 files asked for: 2 file(s) match, 1 skipped (name not allowed 1)"},
+        {"Registry 'HKEY_LOCAL_MACHINE\\SOFTWARE\\Locked' added to package 'Fixture'",
+         "***  Registry rule 'HKEY_LOCAL_MACHINE\\SOFTWARE\\Locked' gathered nothing: the export program failed with code 3"},
     };
     for (const auto& [described, marked] : pairs) {
         SCOPED_TRACE(marked);

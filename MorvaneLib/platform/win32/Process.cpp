@@ -72,6 +72,10 @@ bool StartedProgram::waitUntilEnded(std::chrono::steady_clock::time_point deadli
     const DWORD wait = left.count() <= 0 ? 0 : static_cast<DWORD>(std::min<long long>(left.count(), INFINITE - 1));
     if (::WaitForSingleObject(reinterpret_cast<HANDLE>(m_endSignal), wait) != WAIT_OBJECT_0)
         return false;
+    // A process ends with its exit code; there are no signals to tell apart.
+    DWORD code = 0;
+    if (::GetExitCodeProcess(reinterpret_cast<HANDLE>(m_endSignal), &code))
+        m_end = End{true, false, static_cast<int>(code)};
     ::CloseHandle(reinterpret_cast<HANDLE>(m_endSignal));
     m_endSignal = -1;
     return true;
