@@ -13,6 +13,8 @@
 #include "engine/CollectionEngine.h"
 #include "engine/FileSystemHelpers.h"
 
+#include "EngineState.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -139,16 +141,17 @@ void collect(const fs::path& top, const std::string& label, const std::string& r
              const std::function<std::string(const fs::path&)>& describe)
 {
     CollectionEngine engine;
-    engine.localDirectory = windowsText(top / "out") + "\\";
-    engine.machineId = "BENCH";
-    engine.problemTime = "2024_05_10_12_30";
-    engine.settingsPath = windowsText(top / "none.ini");
-    engine.currentPackage = "pkg";
+    EngineState state{engine};
+    state.localDirectory() = windowsText(top / "out") + "\\";
+    state.machineId() = "BENCH";
+    state.problemTime() = "2024_05_10_12_30";
+    state.settingsPath() = windowsText(top / "none.ini");
+    state.currentPackage() = "pkg";
     fs::create_directories(top / "out");
 
     const Timing gathered = timed([&] {
         engine.writeProblemReport("bench");
-        makeFolderPath(engine.workFolder + "\\" + engine.currentPackage);
+        makeFolderPath(state.workFolder() + "\\" + state.currentPackage());
         engine.gatherFileRule(rule);
     });
     const fs::path work = top / "out" / "BENCH_2024_05_10_12_30";
@@ -157,7 +160,7 @@ void collect(const fs::path& top, const std::string& label, const std::string& r
     const auto archiveSize = fs::exists(top / "out" / "BENCH_2024_05_10_12_30.zip")
                                  ? fs::file_size(top / "out" / "BENCH_2024_05_10_12_30.zip")
                                  : 0;
-    const Timing deleted = timed([&] { deleteFolderTree(engine.workFolder); });
+    const Timing deleted = timed([&] { deleteFolderTree(state.workFolder()); });
     std::printf("  %s: gather %.0f ms wall, %.0f ms processor (%s); pack %.0f ms wall, %.0f ms processor "
                 "(archive %ju bytes); delete %.0f ms wall, %.0f ms processor\n",
                 label.c_str(), gathered.wall, gathered.cpu, reached.c_str(), packed.wall, packed.cpu,

@@ -11,6 +11,8 @@
 #include "engine/CollectionEngine.h"
 #include "platform/FileSystem.h"
 
+#include "EngineState.h"
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -124,9 +126,10 @@ void benchGathering(const fs::path& top, int count, int rounds, std::mt19937& ra
     });
 
     CollectionEngine engine;
-    engine.workFolder = windowsText(top / "work");
-    engine.currentPackage = "pkg";
-    engine.problemTime = "2024_05_10_12_30";
+    EngineState state{engine};
+    state.workFolder() = windowsText(top / "work");
+    state.currentPackage() = "pkg";
+    state.problemTime() = "2024_05_10_12_30";
     fs::create_directories(top / "work" / "pkg");
     const std::string rule = std::to_string(FilesPerRule) + ",0," + folderText + ",*.log";
     const Timing gathering = bestOf(rounds, [] {}, [&] { engine.gatherFileRule(rule); });
@@ -138,7 +141,7 @@ void benchGathering(const fs::path& top, int count, int rounds, std::mt19937& ra
     std::printf("  %7d candidates: gather %.1f ms wall, %.1f ms processor (listing alone %.1f ms wall, "
                 "%.1f ms processor); %zu copied, table of %zu, peak memory %.1f MiB\n",
                 count, gathering.wall, gathering.cpu, listing.wall, listing.cpu, copied,
-                engine.candidates.size(), peakMiB());
+                state.candidates().size(), peakMiB());
     fs::remove_all(top / "work" / "pkg");
 }
 

@@ -59,6 +59,12 @@ CollectionEngine::CollectionEngine()
     store();
 }
 
+CollectionEngine::CollectionEngine(std::string statusId)
+    : CollectionEngine()
+{
+    this->statusId = std::move(statusId);
+}
+
 PackageStore& CollectionEngine::store() const
 {
     return libraryStore();
@@ -127,7 +133,7 @@ int CollectionEngine::run(std::string description, std::string& message, int una
     record.endGathering();
     awaitRegistryExports();
     maskGatheredSecrets();
-    writeCollectionSummary(*this);
+    writeCollectionSummary();
     reportProgress(PackagingProgress, "Zip Files", "Zip Files", -1, 1);
     packWorkFolder();
     if (transferWanted()) {
@@ -163,7 +169,7 @@ void CollectionEngine::sendArchive()
         return;
     }
     const bool noServer = noServerNamed();
-    ftpResult = transferArchive();
+    ftpResult = transferArchive(zipPath);
     if (ftpResult == 1)
         ftpOutcome = FtpSentText;
     else
@@ -280,7 +286,6 @@ bool CollectionEngine::createWorkFolder() const
 void CollectionEngine::writeProblemReport(const std::string& description)
 {
     workFolder = localDirectory + machineId + "_" + problemTime;
-    zipName = machineId + "_" + problemTime + ".zip";
     if (!createWorkFolder())
         return;
 
@@ -307,19 +312,23 @@ void CollectionEngine::reportProgress(int progress, const std::string& statusTex
 
     // A run of the process-wide engine has no status entry; its outcome so far is kept for the
     // program instead, which reads it when it is interrupted.
-    if (statusId.empty()) {
-        morvane::CollectionOutcome outcome;
-        outcome.workFolder = workFolder.empty() ? std::string() : fullPathText(workFolder);
-        outcome.archive = archiveWritten();
-        outcome.ftp = ftpOutcome;
-        outcome.skipped = static_cast<std::uint32_t>(skippedFiles);
-        publishOutcome(outcome);
-    }
+    if (statusId.empty())
+        publishOutcome(outcome());
 
     windowTitle = "Morvane";
     const platform::WindowHandle window = platform::findWindow(windowTitle);
     if (window != 0)
         platform::postMessage(window, progressMessage(), LibraryMessageParam, std::move(record));
     else
-        updateEntry(*this, *record);
+        updateEntry(statusId, outcome(), *record);
+}
+
+morvane::CollectionOutcome CollectionEngine::outcome() const
+{
+    morvane::CollectionOutcome outcome;
+    outcome.workFolder = workFolder.empty() ? std::string() : fullPathText(workFolder);
+    outcome.archive = archiveWritten();
+    outcome.ftp = ftpOutcome;
+    outcome.skipped = static_cast<std::uint32_t>(skippedFiles);
+    return outcome;
 }

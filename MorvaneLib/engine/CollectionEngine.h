@@ -5,11 +5,12 @@
 // zip archive beside it, sends the archive by FTP when wanted, deletes the working folder and
 // reports "Completed.". Every stage reports through reportProgress. Paths are Windows path texts;
 // the platform layer translates them when the file system is touched. One engine serves one run
-// at a time; the fields are the run's own state and are public so that each step (and its
-// tests) can read and prepare them.
+// at a time. The run's state is the engine's own: run() sets it step by step, and the steps read
+// and fill it; the rest of the library sees what the run came to (outcome).
 #pragma once
 
 #include "engine/CollectionRecord.h"
+#include "engine/Library.h"
 #include "platform/Process.h"
 #include "zip/ZipResult.h"
 
@@ -41,16 +42,22 @@ struct FileCandidate {
 class CollectionEngine {
 public:
     CollectionEngine();
+    // An engine for the run of a status-file entry: its reports go to the entry of that ID when
+    // no program window takes them.
+    explicit CollectionEngine(std::string statusId);
     CollectionEngine(const CollectionEngine&) = delete;
     CollectionEngine& operator=(const CollectionEngine&) = delete;
 
     // Runs one collection. message receives each outcome text before it is reported.
     // Returns 0 when the run went through, 1 when no settings file exists, 2 when no machine ID
-    // can be determined, 3 when no package exists, 4 when the archive could not be written
-    // whole (it is then not sent, and the working folder stays).
+    // can be determined, 3 when no package exists, 4 when the working folder is not the run's
+    // own, 5 when the archive could not be written whole (it is then not sent, and the working
+    // folder stays).
     int run(std::string description, std::string& message, int unattended, std::string problemTime);
 
-    // Sets workFolder and zipName, creates the working folder and appends the problem report.
+    // The steps of a run, each on the state the steps before it left.
+
+    // Sets workFolder, creates the working folder and appends the problem report.
     void writeProblemReport(const std::string& description);
 
     // Copies what one file rule ("Filenum,Recursive,Directory,FileFormat") selects into the
@@ -60,8 +67,18 @@ public:
     // Exports one registry key, with everything below it, into a .reg file in the package folder.
     void exportRegistryRule(const std::string& keyPath);
 
+    // Waits, up to a bound, for the registry exports of the run still being written, notes how
+    // each export program ended in its rule's outcome, and logs each export whose file is missing.
+    void awaitRegistryExports();
+
     // With "Mask Secrets" "1", masks the secrets of the gathered copies in the package folders.
     void maskGatheredSecrets();
+
+    // Looks for each registry rule's export file (logging the ones not written) and writes the
+    // collection summary into the working folder. A summary that cannot be written is logged.
+    void writeCollectionSummary();
+    // The summary's text for the run as recorded so far.
+    std::string collectionSummaryText() const;
 
     // Trims the old archives of the local output folder; reads localDirectory.
     void applyRetention();
@@ -79,21 +96,16 @@ public:
     // that name earlier in the run; then the first free "name (k).ext", and the log says so.
     std::string claimTargetName(const std::string& targetFolder, const std::string& name, const std::string& source);
 
-    // Waits, up to a bound, for the registry exports of the run still being written, notes how
-    // each export program ended in its rule's outcome, and logs each export whose file is missing.
-    void awaitRegistryExports();
-
     // Packs the working folder into the archive beside it; sets zipPath.
     void packWorkFolder();
 
-    // Sends the archive by FTP. Returns 1 on success, 0 on failure; every failure is logged.
-    int transferArchive();
+    // Sends the archive the packing step wrote, at archivePath, by FTP under the name
+    // machineId "_" problemTime ".zip". Returns 1 on success, 0 on failure; every failure is
+    // logged.
+    int transferArchive(const std::string& archivePath);
 
     // Logs a file a rule selected that could not be copied, with the reason, and counts it.
     void recordSkippedFile(const std::string& source, const std::string& reason);
-
-    // The full path of the archive when it was written whole in this run, else empty.
-    std::string archiveWritten() const;
 
     // Reports the run's progress to the program window titled "Morvane", or, when there is
     // none, to the status file. ftpSent is taken from ftpResult.
@@ -103,39 +115,16 @@ public:
     // The library's store, shared by every engine.
     PackageStore& store() const;
 
-    std::string currentPackage;  // package being gathered, spaces replaced by "-"
-    std::string windowTitle;     // "Morvane", set before each window lookup
-    std::string statusId;        // HHmmSS of a status-file run; empty otherwise
-    int statusSlot = 0;          // status-file slot written last
-    int unattended = 0;
-    int ftpResult = 0;           // 1 when this run's transfer succeeded
-    std::vector<FileCandidate> candidates;
-    std::string machineId;
-    std::string settingsPath;
-    std::string localDirectory;  // "Local Directory", ending in a backslash
-    std::string problemTime;     // YYYY_MM_DD_HH_mm
-    std::string zipName;         // machineId "_" problemTime ".zip"
-    std::string workFolder;      // localDirectory machineId "_" problemTime
-    std::string zipPath;         // workFolder ".zip"
-    ZipResult zipResult = ZipOk; // what kept packWorkFolder from writing the whole archive
-    CollectionRecord record;     // what each rule gathered, and the run's progress
-    std::string zipError;        // the ZIP ERROR text when it did not
-    int skippedFiles = 0;        // files the rules selected that could not be copied, this run
-    std::string ftpOutcome;      // "SENT", "FAILED", "NOT WANTED", "NO SERVER" or "NOT SENT"
-
-    // Registry exports started by the run and not yet waited for.
-    struct StartedExport {
-        std::string keyPath;
-        std::string filePath;
-        std::unique_ptr<platform::StartedProgram> program;
-        std::size_t package = 0; // where its outcome is in the record
-        std::size_t rule = 0;
-    };
-    std::vector<StartedExport> startedExports;
-    // Targets copied in this run (lower case) and the source of each.
-    std::unordered_map<std::string, std::string> copiedTargets;
+    // The full path of the archive when it was written whole in this run, else empty.
+    std::string archiveWritten() const;
+    // How far the run has come: its working folder, archive, transfer and skipped files (result
+    // -1, which the caller sets once the run has ended).
+    morvane::CollectionOutcome outcome() const;
 
 private:
+    // Tests prepare the state a step reads, and read what it left, through this one class.
+    friend class EngineState;
+
     // Gathers every package of the run into the working folder, file rules before registry
     // rules, reporting the progress counter from 21 while it is below 80.
     void gatherPackages();
@@ -149,4 +138,34 @@ private:
     void sendArchive();
     // Names the folder searched for the settings after "Missing or invalid File config.".
     void logSettingsSearch(bool defaultsFound) const;
+
+    // Registry exports started by the run and not yet waited for.
+    struct StartedExport {
+        std::string keyPath;
+        std::string filePath;
+        std::unique_ptr<platform::StartedProgram> program;
+        std::size_t package = 0; // where its outcome is in the record
+        std::size_t rule = 0;
+    };
+
+    std::string currentPackage;  // package being gathered, spaces replaced by "-"
+    std::string windowTitle;     // "Morvane", set before each window lookup
+    std::string statusId;        // HHmmSS of a status-file run; empty otherwise
+    int unattended = 0;
+    int ftpResult = 0;           // 1 when this run's transfer succeeded
+    std::vector<FileCandidate> candidates;
+    std::string machineId;
+    std::string settingsPath;
+    std::string localDirectory;   // "Local Directory", ending in a backslash
+    std::string problemTime;      // YYYY_MM_DD_HH_mm
+    std::string workFolder;       // localDirectory machineId "_" problemTime
+    std::string zipPath;          // workFolder ".zip"
+    ZipResult zipResult = ZipOk;  // what kept packWorkFolder from writing the whole archive
+    CollectionRecord record;      // what each rule gathered, and the run's progress
+    std::string zipError;         // the ZIP ERROR text when it did not
+    int skippedFiles = 0;         // files the rules selected that could not be copied, this run
+    std::string ftpOutcome;       // "SENT", "FAILED", "NOT WANTED", "NO SERVER" or "NOT SENT"
+    std::vector<StartedExport> startedExports;
+    // Targets copied in this run (lower case) and the source of each.
+    std::unordered_map<std::string, std::string> copiedTargets;
 };

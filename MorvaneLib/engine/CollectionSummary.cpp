@@ -123,10 +123,22 @@ std::string ruleHead(const FileRuleOutcome& outcome)
     return outcome.folder + outcome.format;
 }
 
-std::string readSetting(const CollectionEngine& engine, const char* key)
+// What the summary tells of the run besides its record.
+struct RunFacts {
+    const PackageStore& store;
+    const CollectionRecord& record;
+    std::string machineId;
+    std::string problemTime;
+    std::string settingsPath;
+    std::string localDirectory;
+    std::string workFolder;
+    int unattended = 0;
+};
+
+std::string readSetting(const RunFacts& run, const char* key)
 {
     std::string value;
-    engine.store().ReadSetting(engine.settingsPath, key, value);
+    run.store.ReadSetting(run.settingsPath, key, value);
     return value;
 }
 
@@ -154,25 +166,25 @@ private:
     std::string m_text;
 };
 
-void writeRun(SummaryText& summary, const CollectionEngine& engine, const platform::MachineFacts& facts)
+void writeRun(SummaryText& summary, const RunFacts& run, const platform::MachineFacts& facts)
 {
     summary.heading("Run");
-    summary.field("Machine ID", engine.machineId);
-    summary.field("Problem time", engine.problemTime);
-    summary.field("Run started", localTimeText(engine.record.started()));
-    summary.field("Gathering ended", localTimeText(engine.record.gatheringEnded()));
+    summary.field("Machine ID", run.machineId);
+    summary.field("Problem time", run.problemTime);
+    summary.field("Run started", localTimeText(run.record.started()));
+    summary.field("Gathering ended", localTimeText(run.record.gatheringEnded()));
     summary.field("Time zone", facts.timeZone);
-    summary.field("Unattended", engine.unattended ? "yes" : "no");
-    summary.field("Library version", engine.store().VersionText());
+    summary.field("Unattended", run.unattended ? "yes" : "no");
+    summary.field("Library version", run.store.VersionText());
     summary.field("Started by", facts.ownProgram + " (process " + std::to_string(facts.ownProcessId) + ")");
-    summary.field("Output folder", engine.localDirectory.empty() ? ".\\ (empty setting)" : engine.localDirectory);
-    const bool ftpWanted = engine.unattended != 0 || readSetting(engine, "Perform FTP") == "1";
-    summary.field("FTP wanted", ftpWanted ? (engine.unattended ? "yes (every unattended run)" : "yes") : "no");
-    std::string target = readSetting(engine, "FTP Path");
+    summary.field("Output folder", run.localDirectory.empty() ? ".\\ (empty setting)" : run.localDirectory);
+    const bool ftpWanted = run.unattended != 0 || readSetting(run, "Perform FTP") == "1";
+    summary.field("FTP wanted", ftpWanted ? (run.unattended ? "yes (every unattended run)" : "yes") : "no");
+    std::string target = readSetting(run, "FTP Path");
     if (target.empty())
-        target = readSetting(engine, "FTP Server");
+        target = readSetting(run, "FTP Server");
     summary.field("FTP target", target.empty() ? "(none named)" : target);
-    const bool password = readSetting(engine, "Password Enable") == "1" && !readSetting(engine, "Password Value").empty();
+    const bool password = readSetting(run, "Password Enable") == "1" && !readSetting(run, "Password Value").empty();
     summary.field("Password", password ? "on" : "off");
 }
 
@@ -189,7 +201,7 @@ void writeSpace(SummaryText& summary, const std::string& label, const std::strin
     summary.field("  Free", bytesText(space.freeBytes));
 }
 
-void writeMachine(SummaryText& summary, const CollectionEngine& engine, const platform::MachineFacts& facts)
+void writeMachine(SummaryText& summary, const RunFacts& run, const platform::MachineFacts& facts)
 {
     summary.heading("Machine");
     summary.field("Host name", facts.hostName);
@@ -202,7 +214,7 @@ void writeMachine(SummaryText& summary, const CollectionEngine& engine, const pl
     summary.field("Memory total", bytesText(facts.memoryTotalBytes));
     summary.field("Memory available", bytesText(facts.memoryAvailableBytes));
     writeSpace(summary, "Working directory", ".\\");
-    writeSpace(summary, "Output folder", engine.localDirectory.empty() ? ".\\" : engine.localDirectory);
+    writeSpace(summary, "Output folder", run.localDirectory.empty() ? ".\\" : run.localDirectory);
     summary.field("Processes", std::to_string(facts.processCount));
     summary.line("Largest by resident memory:");
     int rank = 0;
@@ -211,7 +223,7 @@ void writeMachine(SummaryText& summary, const CollectionEngine& engine, const pl
                                bytesText(process.residentBytes).c_str()));
 }
 
-void writeFileRule(SummaryText& summary, const CollectionEngine& engine, const FileRuleOutcome& outcome, int number)
+void writeFileRule(SummaryText& summary, const RunFacts& run, const FileRuleOutcome& outcome, int number)
 {
     summary.line("File rule " + std::to_string(number) + ": " + outcome.rule);
     std::string folderState = outcome.folderExists ? "exists" : "does not exist";
@@ -228,8 +240,8 @@ void writeFileRule(SummaryText& summary, const CollectionEngine& engine, const F
     else
         summary.field("  Files asked for", std::to_string(outcome.filesAsked) + (outcome.recursive ? " in each folder" : ""));
     if (outcome.filesCopied > 0) {
-        summary.field("  Oldest copied", momentText(outcome.firstCopied, engine.problemTime));
-        summary.field("  Newest copied", momentText(outcome.lastCopied, engine.problemTime));
+        summary.field("  Oldest copied", momentText(outcome.firstCopied, run.problemTime));
+        summary.field("  Newest copied", momentText(outcome.lastCopied, run.problemTime));
     }
     summary.field("  Files copied", std::to_string(outcome.filesCopied));
     summary.field("  Bytes copied", bytesText(outcome.bytesCopied));
@@ -266,19 +278,19 @@ void writeRegistryRule(SummaryText& summary, const RegistryRuleOutcome& outcome,
     summary.field("  Export file size", outcome.fileWritten ? bytesText(outcome.fileSize) : "(no file)");
 }
 
-void writePackages(SummaryText& summary, const CollectionEngine& engine)
+void writePackages(SummaryText& summary, const RunFacts& run)
 {
     summary.heading("Packages");
-    if (engine.record.packages().empty())
+    if (run.record.packages().empty())
         summary.line("No package was gathered.");
-    for (const PackageOutcome& package : engine.record.packages()) {
+    for (const PackageOutcome& package : run.record.packages()) {
         summary.line();
         summary.line("Package '" + package.name + "'");
         if (package.fileRules.empty() && package.registryRules.empty())
             summary.line("  (no rules)");
         int number = 0;
         for (const FileRuleOutcome& outcome : package.fileRules)
-            writeFileRule(summary, engine, outcome, ++number);
+            writeFileRule(summary, run, outcome, ++number);
         number = 0;
         for (const RegistryRuleOutcome& outcome : package.registryRules)
             writeRegistryRule(summary, outcome, ++number);
@@ -363,33 +375,34 @@ void logRegistryRuleOutcome(const PackageStore& store, const RegistryRuleOutcome
         store.AppendLogLine("Registry rule '" + outcome.keyPath + "' " + shortfall, false);
 }
 
-std::string collectionSummaryText(const CollectionEngine& engine)
+std::string CollectionEngine::collectionSummaryText() const
 {
+    const RunFacts run{store(), record, machineId, problemTime, settingsPath, localDirectory, workFolder, unattended};
     const platform::MachineFacts facts = platform::readMachineFacts();
     SummaryText summary;
     summary.line("Collection Summary");
     summary.line("What this archive holds, rule by rule, and the machine it came from.");
-    writeRun(summary, engine, facts);
-    writeMachine(summary, engine, facts);
-    writePackages(summary, engine);
-    if (engine.record.secretsMasked()) {
+    writeRun(summary, run, facts);
+    writeMachine(summary, run, facts);
+    writePackages(summary, run);
+    if (record.secretsMasked()) {
         summary.heading("Masked secrets");
-        if (engine.record.maskedFiles().empty())
+        if (record.maskedFiles().empty())
             summary.line("No secret was found in the gathered files.");
-        for (const MaskedFile& file : engine.record.maskedFiles())
+        for (const MaskedFile& file : record.maskedFiles())
             summary.field("  " + file.path, std::to_string(file.items) + " item(s) masked");
     }
     summary.heading("Archive");
-    summary.field("Archive", engine.workFolder + ".zip");
+    summary.field("Archive", workFolder + ".zip");
     summary.line("Entries left out of the archive, if any, are named in the log file .\\MorvaneLog.txt");
     summary.line("of the machine, in marked lines that say \"left out of archive\".");
     return summary.text();
 }
 
-void writeCollectionSummary(CollectionEngine& engine)
+void CollectionEngine::writeCollectionSummary()
 {
-    const PackageStore& store = engine.store();
-    for (PackageOutcome& package : engine.record.packages()) {
+    const PackageStore& packageStore = store();
+    for (PackageOutcome& package : record.packages()) {
         for (RegistryRuleOutcome& outcome : package.registryRules) {
             if (outcome.startCode != 0 || !outcome.keyFound)
                 continue; // said when the export was started
@@ -397,10 +410,10 @@ void writeCollectionSummary(CollectionEngine& engine)
             outcome.fileLookedFor = true;
             outcome.fileWritten = platform::getFileInfo(outcome.filePath, info);
             outcome.fileSize = outcome.fileWritten ? info.size : 0;
-            logRegistryRuleOutcome(store, outcome);
+            logRegistryRuleOutcome(packageStore, outcome);
         }
     }
-    const std::string path = engine.workFolder + "\\" + CollectionSummaryName;
-    if (!platform::replaceFile(path, collectionSummaryText(engine)))
-        store.AppendLogLine("The collection summary could not be written to '" + path + "'", false);
+    const std::string path = workFolder + "\\" + CollectionSummaryName;
+    if (!platform::replaceFile(path, collectionSummaryText()))
+        packageStore.AppendLogLine("The collection summary could not be written to '" + path + "'", false);
 }

@@ -8,14 +8,14 @@
 // and where the log names the entries left out of the archive; with "Mask Secrets" "1" a group
 // before the last counts the masked items of each file, never saying what they were. The
 // "gathered nothing" log lines come from the same outcomes, so the summary and the log tell the
-// same facts.
+// same facts. The engine writes the summary (CollectionEngine::writeCollectionSummary); this
+// header holds the texts it shares with the log.
 #pragma once
 
 #include "engine/CollectionRecord.h"
 
 #include <string>
 
-class CollectionEngine;
 class PackageStore;
 
 inline constexpr char CollectionSummaryName[] = "Collection Summary.txt";
@@ -39,9 +39,3 @@ void logFileRuleOutcome(const PackageStore& store, const FileRuleOutcome& outcom
 // The marked line "Registry rule '<key>' <shortfall>" when there is a shortfall.
 void logRegistryRuleOutcome(const PackageStore& store, const RegistryRuleOutcome& outcome);
 
-// Looks for each registry rule's export file (logging the ones not written) and writes the
-// summary into the working folder. A summary that cannot be written is logged.
-void writeCollectionSummary(CollectionEngine& engine);
-
-// The summary's text for the engine's run as recorded so far.
-std::string collectionSummaryText(const CollectionEngine& engine);

@@ -96,13 +96,11 @@ uint32_t runFileCollection(std::string description)
 
         if (!addRunEntry(request.statusId, [](const std::string& id) { return liveRuns().holds(id); }))
             return 0;
-        request = storeRequest(request);
         liveRuns().add(request.statusId);
         const bool started = startWorker([request]() mutable {
             {
                 RunTurn turn;
-                CollectionEngine engine;
-                engine.statusId = request.statusId;
+                CollectionEngine engine(request.statusId);
                 request.unattended = 1;
                 engine.run(request.description, request.message, request.unattended, request.problemTime);
             }

@@ -145,17 +145,21 @@ std::string lowerCaseName(std::string text)
     return text;
 }
 
-// Gathers one rule (other than "*.*") on an engine: the one-folder scans and the walk.
+// Gathers one rule (other than "*.*") of an engine's run into its package folder: the one-folder
+// scans, each in the candidate table, and the walk.
 class RuleGathering {
 public:
-    RuleGathering(CollectionEngine& engine, FileRuleOutcome& outcome, long long fileCount, bool recursive,
-                  const std::string& format)
+    RuleGathering(CollectionEngine& engine, std::vector<FileCandidate>& table, CollectionRecord& record,
+                  FileRuleOutcome& outcome, const std::string& packageFolder, const std::string& problemTime,
+                  long long fileCount, bool recursive, const std::string& format)
         : m_engine(engine)
+        , m_table(table)
+        , m_record(record)
         , m_outcome(outcome)
         , m_fileCount(fileCount)
         , m_recursive(recursive)
-        , m_problemMinute(minuteOf(engine.problemTime))
-        , m_packageFolder(engine.workFolder + "\\" + engine.currentPackage + "\\")
+        , m_problemMinute(minuteOf(problemTime))
+        , m_packageFolder(packageFolder)
     {
         // The format splits at its first "." into the prefix (every "*" removed) and the
         // suffix, which ends at the next "."; a format without "." serves as both.
@@ -235,7 +239,7 @@ private:
     void scan(const std::string& folder, const std::string& relative,
               const std::vector<platform::FolderEntry>& entries, const std::vector<platform::FolderEntry>& unnamable)
     {
-        std::vector<FileCandidate>& table = m_engine.candidates;
+        std::vector<FileCandidate>& table = m_table;
         table.clear();
         ++m_outcome.foldersScanned;
         // Only files are candidates: a folder's copy would fail and a FIFO or device is never
@@ -247,13 +251,13 @@ private:
                 table.push_back(candidateOf(entry));
             } else if (const auto reason = skipReasonOf(folder + entry.name, entry.info.kind)) {
                 ++m_outcome.candidates;
-                m_engine.record.noteSkipped(m_outcome, folder + entry.name, *reason);
+                m_record.noteSkipped(m_outcome, folder + entry.name, *reason);
             }
         }
         for (const platform::FolderEntry& entry : unnamable) {
             if (matchesFormat(entry) && entry.info.kind != platform::EntryKind::Folder) {
                 ++m_outcome.candidates;
-                m_engine.record.noteSkipped(m_outcome, folder + entry.name, SkipReason::NameNotAllowed);
+                m_record.noteSkipped(m_outcome, folder + entry.name, SkipReason::NameNotAllowed);
             }
         }
         m_outcome.candidates += table.size();
@@ -295,13 +299,15 @@ private:
             m_engine.recordSkippedFile(file, reason);
         };
         if (copyFile(source, target, logged) && platform::getFileInfo(target, copied))
-            m_engine.record.noteCopied(m_outcome, copied.modified, copied.size);
+            m_record.noteCopied(m_outcome, copied.modified, copied.size);
         else
-            m_engine.record.noteSkipped(m_outcome, source, skipReasonOf(source, platform::EntryKind::RegularFile)
+            m_record.noteSkipped(m_outcome, source, skipReasonOf(source, platform::EntryKind::RegularFile)
                                                                .value_or(SkipReason::NotWritten));
     }
 
     CollectionEngine& m_engine;
+    std::vector<FileCandidate>& m_table;
+    CollectionRecord& m_record;
     FileRuleOutcome& m_outcome;
     std::string m_ruleFolder;
     const long long m_fileCount;
@@ -361,7 +367,9 @@ void CollectionEngine::gatherFileRule(const std::string& rule)
         std::vector<platform::FolderEntry> entries;
         outcome.folderListed = outcome.candidates > 0 || platform::listFolder(folder, entries);
     } else {
-        RuleGathering(*this, outcome, fileCount, recursive, format).gather(folder);
+        RuleGathering(*this, candidates, record, outcome, workFolder + "\\" + currentPackage + "\\", problemTime, fileCount,
+                      recursive, format)
+            .gather(folder);
     }
     logFileRuleOutcome(packageStore, outcome);
 }

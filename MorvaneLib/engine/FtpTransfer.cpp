@@ -35,7 +35,7 @@ bool holdsControlCharacter(const std::string& text)
 
 } // namespace
 
-int CollectionEngine::transferArchive()
+int CollectionEngine::transferArchive(const std::string& archivePath)
 {
     PackageStore& packageStore = store();
     std::string target;
@@ -111,12 +111,12 @@ int CollectionEngine::transferArchive()
         return pathNotFound();
 
     std::string localPath;
-    if (!platform::toLinuxPath(zipPath, localPath))
-        return internetError("The archive path '" + zipPath + "' names no file on this system");
+    if (!platform::toLinuxPath(archivePath, localPath))
+        return internetError("The archive path '" + archivePath + "' names no file on this system");
     // Nothing reaches the server when the archive cannot be read, so nothing is left to delete.
     platform::FileInfo archive;
-    if (!platform::getFileInfo(zipPath, archive) || archive.kind != platform::EntryKind::RegularFile)
-        return internetError("The archive '" + zipPath + "' is not there to be sent");
+    if (!platform::getFileInfo(archivePath, archive) || archive.kind != platform::EntryKind::RegularFile)
+        return internetError("The archive '" + archivePath + "' is not there to be sent");
     const std::string remoteName = machineId + "_" + problemTime + ".zip";
     // A part of the archive the server kept would pass for the whole of it.
     const auto removePartial = [&](const std::string& errorText) {

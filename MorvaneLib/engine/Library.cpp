@@ -30,24 +30,14 @@ public:
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 
-    CollectionRequest storeRequest(const CollectionRequest& request)
-    {
-        std::lock_guard lock(m_requestMutex);
-        m_request = request;
-        return m_request;
-    }
-
     int runOnProcessEngine(CollectionRequest request)
     {
         RunTurn turn;
         publishOutcome(morvane::CollectionOutcome{});
         const int result = m_engine.run(request.description, request.message, request.unattended,
                                         request.problemTime);
-        morvane::CollectionOutcome outcome = lastOutcome();
+        morvane::CollectionOutcome outcome = m_engine.outcome();
         outcome.result = result;
-        outcome.archive = m_engine.archiveWritten();
-        outcome.ftp = m_engine.ftpOutcome;
-        outcome.skipped = static_cast<std::uint32_t>(m_engine.skippedFiles);
         publishOutcome(outcome);
         return result;
     }
@@ -108,9 +98,6 @@ private:
 
     const unsigned m_progressMessage;
 
-    std::mutex m_requestMutex;
-    CollectionRequest m_request;
-
     std::mutex m_runMutex;
     CollectionEngine m_engine;
 
@@ -144,11 +131,6 @@ RunTurn::~RunTurn()
 {
     m_betweenProcesses.unlock();
     m_inProcess.unlock();
-}
-
-CollectionRequest storeRequest(const CollectionRequest& request)
-{
-    return library.storeRequest(request);
 }
 
 int runOnProcessEngine(CollectionRequest request)

@@ -1,6 +1,6 @@
-// The library's process-wide objects, which live from load to unload: the request record, the
-// engine that serves the runs of funcMorvaneLib, the store, the identifier of the progress
-// message and the worker threads.
+// The library's process-wide objects, which live from load to unload: the engine that serves
+// the runs of funcMorvaneLib, the store, the identifier of the progress message and the worker
+// threads.
 #pragma once
 
 #include "platform/FileLock.h"
@@ -42,10 +42,6 @@ struct CollectionRequest {
     int unattended = 0;       // 1 for an unattended run
     std::string statusId;     // HHmmSS of a status-file run; empty otherwise
 };
-
-// Stores the request as the process-wide one and returns a copy for its worker, which a later
-// request can no longer change.
-CollectionRequest storeRequest(const CollectionRequest& request);
 
 // Runs the request on the process-wide engine, in its turn (RunTurn). Returns the run's result,
 // which it also publishes as the outcome of the run (lastCollectionOutcome).

@@ -21,7 +21,6 @@ uint32_t funcMorvaneLib(const std::string& description, const std::string& messa
         request.message = message;
         request.problemTime = problemTime;
         request.unattended = unattended;
-        request = storeRequest(request);
 
         if (unattended == 0) {
             startWorker([request] { runOnProcessEngine(request); });

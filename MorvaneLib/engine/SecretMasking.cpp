@@ -255,9 +255,9 @@ std::string maskUtf16le(const std::string& bytes, std::size_t& items)
     return result;
 }
 
-void maskFolder(CollectionEngine& engine, const std::string& folder, const std::string& relativeFolder)
+void maskFolder(const PackageStore& store, CollectionRecord& record, const std::string& folder,
+                const std::string& relativeFolder)
 {
-    const PackageStore& store = engine.store();
     std::vector<platform::FolderEntry> entries;
     if (!platform::listFolder(folder, entries)) {
         store.AppendLogLine("Folder '" + folder + "' could not be listed: its secrets are not masked", false);
@@ -267,7 +267,7 @@ void maskFolder(CollectionEngine& engine, const std::string& folder, const std::
         const std::string path = folder + "\\" + entry.name;
         const std::string name = relativeFolder + entry.name;
         if (entry.info.kind == platform::EntryKind::Folder) {
-            maskFolder(engine, path, name + "\\");
+            maskFolder(store, record, path, name + "\\");
             continue;
         }
         if (entry.info.kind != platform::EntryKind::RegularFile
@@ -298,7 +298,7 @@ void maskFolder(CollectionEngine& engine, const std::string& folder, const std::
         }
         if (known && (attributes & ReadOnlyAttribute))
             platform::setFileAttributes(path, attributes);
-        engine.record.noteMasked(name, items);
+        record.noteMasked(name, items);
     }
 }
 
@@ -334,7 +334,7 @@ void CollectionEngine::maskGatheredSecrets()
         return;
     for (const platform::FolderEntry& entry : entries) {
         if (entry.info.kind == platform::EntryKind::Folder)
-            maskFolder(*this, workFolder + "\\" + entry.name, entry.name + "\\");
+            maskFolder(store(), record, workFolder + "\\" + entry.name, entry.name + "\\");
     }
     std::size_t items = 0;
     for (const MaskedFile& file : record.maskedFiles())

@@ -14,8 +14,6 @@
 #include <cstddef>
 #include <string>
 
-class CollectionEngine;
-
 inline constexpr char SecretMask[] = "********";
 
 // The file's bytes with their secrets masked; items receives how many were masked (0 leaves

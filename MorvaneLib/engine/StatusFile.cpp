@@ -242,11 +242,11 @@ bool addRunEntry(std::string& statusId, const std::function<bool(const std::stri
     return true;
 }
 
-void updateEntry(CollectionEngine& engine, const LibraryMessage& record)
+int updateEntry(const std::string& statusId, const morvane::CollectionOutcome& outcome, const LibraryMessage& record)
 {
     // A run without a status ID has no entry of its own; any slot it took would be another's.
-    if (engine.statusId.empty())
-        return;
+    if (statusId.empty())
+        return -1;
     const std::string status = statusOf(record.eventCode);
 
     const StatusWriteLock lock;
@@ -257,13 +257,13 @@ void updateEntry(CollectionEngine& engine, const LibraryMessage& record)
     int slot = 0;
     for (;; ++slot) {
         const std::string id = keys.id(slot);
-        if (id.empty() || id == engine.statusId)
+        if (id.empty() || id == statusId)
             break;
     }
-    engine.statusSlot = slot;
-    const StatusOutcome outcome{engine.archiveWritten(), engine.ftpOutcome.empty() ? FtpNotSentText : engine.ftpOutcome,
-                                std::to_string(engine.skippedFiles)};
-    writeEntry(slot, StatusRecord{engine.statusId, status, record.messageText}, outcome);
+    const StatusOutcome written{outcome.archive, outcome.ftp.empty() ? FtpNotSentText : outcome.ftp,
+                                std::to_string(outcome.skipped)};
+    writeEntry(slot, StatusRecord{statusId, status, record.messageText}, written);
+    return slot;
 }
 
 int findEntry(std::uint32_t runId, std::string& description)

@@ -13,11 +13,12 @@
 // are ignored.
 #pragma once
 
+#include "engine/Library.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 
-class CollectionEngine;
 struct LibraryMessage;
 
 inline constexpr char StatusFilePath[] = ".\\Morvane Package\\morvaneStatus.ini";
@@ -54,9 +55,10 @@ bool addWorkingEntry(const std::string& statusId);
 // moves on by one second. statusId receives the ID written.
 bool addRunEntry(std::string& statusId, const std::function<bool(const std::string&)>& heldByALiveRun);
 
-// Writes a progress report into the entry of the engine's run and keeps its slot in statusSlot.
-// A run without a status ID has no entry and changes nothing.
-void updateEntry(CollectionEngine& engine, const LibraryMessage& record);
+// Writes a progress report, and the run's outcome so far, into the entry of the run with that
+// status ID, and returns the slot written. A run without a status ID has no entry: nothing is
+// written, and the result is -1.
+int updateEntry(const std::string& statusId, const morvane::CollectionOutcome& outcome, const LibraryMessage& record);
 
 // The code of the entry whose ID has the decimal value runId, and its description; StatusMissing
 // and an empty description when no entry holds that ID.

@@ -404,7 +404,8 @@ void CollectionEngine::packWorkFolder()
         password.empty() ? ZipEncryption::Traditional : archiveEncryption(packageStore, settingsPath);
     const platform::ExactNamesBelow ownNames(workFolder);
     const platform::ResolutionCache resolutions;
-    const std::string temporaryPath = localDirectory + "." + zipName + TemporaryArchiveSuffix;
+    const std::string temporaryPath =
+        localDirectory + "." + machineId + "_" + problemTime + ".zip" + TemporaryArchiveSuffix;
     // Something planted under the temporary name would be written through.
     platform::deleteFile(temporaryPath);
     archiveInProgress().begin(temporaryPath);

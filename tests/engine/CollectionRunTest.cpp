@@ -1,5 +1,6 @@
 #include "engine/CollectionEngine.h"
 
+#include "EngineState.h"
 #include "FileSizeLimit.h"
 #include "ReportRecorder.h"
 #include "RunReports.h"
@@ -71,6 +72,7 @@ protected:
     testsupport::TestPause pauses;
     testsupport::ReportRecorder window;
     CollectionEngine engine;
+    EngineState state{engine};
     std::string message;
 };
 
@@ -240,11 +242,11 @@ TEST_F(CollectionRun, AnEarlierTransferResultNeverReachesALaterRun)
 {
     writeSettings(folder, "Current_Morvane.ini", defaultSettings(), {"Core"});
     writePackage(folder, "Current_Package_Core.ini", {}, registryRules(1));
-    engine.ftpResult = 1;
+    state.ftpResult() = 1;
 
     EXPECT_EQ(run(), 0);
 
-    EXPECT_EQ(engine.ftpResult, 0);
+    EXPECT_EQ(state.ftpResult(), 0);
     for (const auto& r : window.reports())
         EXPECT_EQ(r.ftpSent, 0) << r.messageText;
     EXPECT_EQ(window.reports().back(), Completed);
@@ -353,8 +355,9 @@ TEST_F(CollectionRun, AProblemTimeCannotLeadTheWorkingFolderOutsideTheOutputFold
     EXPECT_EQ(run(0, "\\..\\..\\victim"), 0);
 
     EXPECT_EQ(folder.read("victim/keep.txt"), "mine");
-    EXPECT_EQ(engine.workFolder, ".\\Out\\PC042__.._.._victim");
-    EXPECT_EQ(engine.zipName, "PC042__.._.._victim.zip");
+    EXPECT_EQ(state.workFolder(), ".\\Out\\PC042__.._.._victim");
+    EXPECT_EQ(state.zipPath(), ".\\Out\\PC042__.._.._victim.zip");
+    EXPECT_TRUE(folder.exists("Out/PC042__.._.._victim.zip"));
     EXPECT_FALSE(folder.exists("Out/PC042__.._.._victim"));
     EXPECT_EQ(window.reports().back(), Completed);
 }
@@ -367,12 +370,13 @@ TEST(CollectionRunWithoutWindow, ReportsAreLoggedButNotPosted)
     writeSettings(folder, "Current_Morvane.ini", defaultSettings(), {"Core"});
     writePackage(folder, "Current_Package_Core.ini", {}, registryRules(1));
     CollectionEngine engine;
+    EngineState state{engine};
     std::string message;
 
     EXPECT_EQ(engine.run("It broke.", message, 0, "2006_11_16_08_35"), 0);
 
     EXPECT_TRUE(otherWindow.reports().empty());
-    EXPECT_EQ(engine.windowTitle, "Morvane");
+    EXPECT_EQ(state.windowTitle(), "Morvane");
     const std::string text = folder.read("MorvaneLog.txt");
     EXPECT_TRUE(logHasLine(text, "Zip Files"));
     EXPECT_TRUE(logHasLine(text, "Completed."));
@@ -400,7 +404,7 @@ TEST_F(CollectionRun, FilesThatCannotBeCopiedAreLoggedCountedAndPassed)
         EXPECT_FALSE(folder.exists(WorkFolder + "/Core/big.log"));
     });
 
-    EXPECT_EQ(engine.skippedFiles, 2);
+    EXPECT_EQ(state.skippedFiles(), 2);
     std::string full = "C:" + (std::filesystem::current_path() / "Logs/big.log").string();
     std::replace(full.begin(), full.end(), '/', '\\');
     const std::string line = "File '" + full + "' could not be copied into package 'Core': writing the copy: File too large";

@@ -1,5 +1,6 @@
 #include "engine/CollectionEngine.h"
 
+#include "EngineState.h"
 #include "WorkingFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,9 @@ class ProblemReport : public ::testing::Test {
 protected:
     ProblemReport()
     {
-        engine.localDirectory = ".\\Reports\\";
-        engine.machineId = "PC042";
-        engine.problemTime = "2006_11_16_08_35";
+        state.localDirectory() = ".\\Reports\\";
+        state.machineId() = "PC042";
+        state.problemTime() = "2006_11_16_08_35";
     }
 
     std::string reportBytes() const
@@ -24,6 +25,7 @@ protected:
 
     testsupport::WorkingFolder folder;
     CollectionEngine engine;
+    EngineState state{engine};
 };
 
 TEST_F(ProblemReport, NamesTheWorkingFolderAndTheArchiveAndWritesTheReportByteForByte)
@@ -42,9 +44,12 @@ TEST_F(ProblemReport, NamesTheWorkingFolderAndTheArchiveAndWritesTheReportByteFo
         SCOPED_TRACE(c.description);
         testsupport::WorkingFolder caseFolder;
         engine.writeProblemReport(c.description);
-        EXPECT_EQ(engine.workFolder, ".\\Reports\\PC042_2006_11_16_08_35");
-        EXPECT_EQ(engine.zipName, "PC042_2006_11_16_08_35.zip");
+        EXPECT_EQ(state.workFolder(), ".\\Reports\\PC042_2006_11_16_08_35");
         EXPECT_EQ(caseFolder.read("Reports/PC042_2006_11_16_08_35/PC042_2006_11_16_08_35.txt"), c.bytes);
+        // The archive takes the working folder's name, beside it.
+        engine.packWorkFolder();
+        EXPECT_EQ(state.zipPath(), ".\\Reports\\PC042_2006_11_16_08_35.zip");
+        EXPECT_TRUE(caseFolder.exists("Reports/PC042_2006_11_16_08_35.zip"));
     }
 }
 

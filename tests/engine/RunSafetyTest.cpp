@@ -11,6 +11,7 @@
 
 #include "StoreFiles.h"
 #include "TestClock.h"
+#include "EngineState.h"
 #include "TestPause.h"
 #include "WorkingFolder.h"
 #include "ZipTestSupport.h"
@@ -282,9 +283,10 @@ TEST_F(RunSafety, LinksToFilesElsewhereAreCopiedOnlyWhenTheirOwnersMatch)
         fs::remove_all("Out");
         fs::remove("MorvaneLog.txt");
         CollectionEngine engine;
-        engine.workFolder = ".\\Out\\Work";
-        engine.currentPackage = "Logs";
-        engine.problemTime = "2099_01_01_00_00";
+        EngineState state{engine};
+        state.workFolder() = ".\\Out\\Work";
+        state.currentPackage() = "Logs";
+        state.problemTime() = "2099_01_01_00_00";
         fs::create_directories("Out/Work/Logs");
         engine.gatherFileRule(std::string(std::string(format) == "*.*" ? "0" : "10") + ",0,.\\Logs\\," + format);
 

@@ -1,5 +1,6 @@
 // "FTP Security" "TLS": the transfer to a real TLS-only FTP server whose certificates come
 // from a test certificate authority made here with openssl.
+#include "EngineState.h"
 #include "FtpTestServer.h"
 #include "ScriptedMessageBox.h"
 #include "TestPause.h"
@@ -81,11 +82,10 @@ protected:
     {
         std::filesystem::create_directories(certificates);
         makeCertificates(certificates);
-        engine.machineId = "PC1";
-        engine.problemTime = "2024_01_02_03_04";
-        engine.settingsPath = engine.store().CurrentSettingsPath();
-        engine.zipPath = ".\\Morvane Output\\PC1_2024_01_02_03_04.zip";
-        engine.unattended = 1;
+        state.machineId() = "PC1";
+        state.problemTime() = "2024_01_02_03_04";
+        state.settingsPath() = engine.store().CurrentSettingsPath();
+        state.unattended() = 1;
         folder.write("Morvane Output/PC1_2024_01_02_03_04.zip", archiveBytes);
     }
 
@@ -118,6 +118,8 @@ protected:
     testsupport::TestPause pauses;
     testsupport::ScriptedMessageBox boxes;
     CollectionEngine engine;
+    EngineState state{engine};
+    std::string archivePath = ".\\Morvane Output\\PC1_2024_01_02_03_04.zip";
 };
 
 TEST_F(FtpTls, UploadsOverTlsWithTheCaFileAndAuthComesBeforeTheLogin)
@@ -126,7 +128,7 @@ TEST_F(FtpTls, UploadsOverTlsWithTheCaFileAndAuthComesBeforeTheLogin)
     std::filesystem::create_directories(server.root() / "in");
     writeSettings(server.address() + "\\in", "TLS", caFile());
 
-    EXPECT_EQ(engine.transferArchive(), 1);
+    EXPECT_EQ(engine.transferArchive(archivePath), 1);
 
     EXPECT_TRUE(readFile(server.root() / "in" / "PC1_2024_01_02_03_04.zip") == archiveBytes);
     EXPECT_TRUE(errorLines().empty());
@@ -162,7 +164,7 @@ TEST_F(FtpTls, CertificatesThatCannotBeTrustedFailWithTheReasonAndNoLogin)
         FtpTestServer server(serving(c.certificate));
         writeSettings(server.address() + "\\", c.security, c.caFile);
 
-        EXPECT_EQ(engine.transferArchive(), 0);
+        EXPECT_EQ(engine.transferArchive(archivePath), 0);
 
         const std::vector<std::string> errors = errorLines();
         ASSERT_EQ(errors.size(), 1u);

@@ -1,3 +1,4 @@
+#include "EngineState.h"
 #include "FtpTestServer.h"
 #include "ScriptedMessageBox.h"
 #include "TestPause.h"
@@ -58,10 +59,9 @@ class FtpTransfer : public ::testing::Test {
 protected:
     FtpTransfer()
     {
-        engine.machineId = "PC1";
-        engine.problemTime = "2024_01_02_03_04";
-        engine.settingsPath = engine.store().CurrentSettingsPath();
-        engine.zipPath = ".\\Morvane Output\\PC1_2024_01_02_03_04.zip";
+        state.machineId() = "PC1";
+        state.problemTime() = "2024_01_02_03_04";
+        state.settingsPath() = engine.store().CurrentSettingsPath();
         folder.write("Morvane Output/PC1_2024_01_02_03_04.zip", archiveBytes);
     }
 
@@ -86,6 +86,8 @@ protected:
     testsupport::ScriptedMessageBox boxes;
     FtpTestServer server;
     CollectionEngine engine;
+    EngineState state{engine};
+    std::string archivePath = ".\\Morvane Output\\PC1_2024_01_02_03_04.zip";
 };
 
 TEST_F(FtpTransfer, UploadsTheArchiveIntoTheFolderTheTargetNames)
@@ -111,8 +113,8 @@ TEST_F(FtpTransfer, UploadsTheArchiveIntoTheFolderTheTargetNames)
         SCOPED_TRACE(c.name);
         writeSettings(c.ftpPath, c.ftpServer);
         for (int unattended : {0, 1}) {
-            engine.unattended = unattended;
-            EXPECT_EQ(engine.transferArchive(), 1);
+            state.unattended() = unattended;
+            EXPECT_EQ(engine.transferArchive(archivePath), 1);
             EXPECT_TRUE(readFile(uploaded(c.expectedFolder)) == archiveBytes);
             std::filesystem::remove(uploaded(c.expectedFolder));
         }
@@ -128,7 +130,7 @@ TEST_F(FtpTransfer, ServerModeWithoutOutputUsesTheFolderFromTheTop)
     // The change to the folder after "Output" decides, from wherever the session then is.
     std::filesystem::create_directories(server.root() / "incoming");
     writeSettings("", server.address() + "\\incoming");
-    EXPECT_EQ(engine.transferArchive(), 1);
+    EXPECT_EQ(engine.transferArchive(archivePath), 1);
     EXPECT_TRUE(readFile(uploaded("incoming")) == archiveBytes);
     EXPECT_TRUE(errorLines().empty());
 }
@@ -158,11 +160,11 @@ TEST_F(FtpTransfer, FolderThatCannotBeReachedGivesThePathMessage)
         writeSettings(c.ftpPath, c.ftpServer);
         const std::string message = " FTP Server path '\\" + c.shownTarget + "' cannot be found\n";
 
-        engine.unattended = 1;
-        EXPECT_EQ(engine.transferArchive(), 0);
-        engine.unattended = 0;
+        state.unattended() = 1;
+        EXPECT_EQ(engine.transferArchive(archivePath), 0);
+        state.unattended() = 0;
         const auto boxesBefore = boxes.shown().size();
-        EXPECT_EQ(engine.transferArchive(), 0);
+        EXPECT_EQ(engine.transferArchive(archivePath), 0);
 
         // The log holds the message with its line end made a blank.
         const std::string logged = " FTP Server path '\\" + c.shownTarget + "' cannot be found ";
@@ -182,16 +184,16 @@ TEST_F(FtpTransfer, UnreachableServerGivesOneErrorLineAndABoxOnlyWhenAttended)
     const std::string deadHost = "127.0.0.1:" + std::to_string(testsupport::unusedLocalPort());
     writeSettings("", deadHost + "\\incoming");
 
-    engine.unattended = 1;
-    EXPECT_EQ(engine.transferArchive(), 0);
+    state.unattended() = 1;
+    EXPECT_EQ(engine.transferArchive(archivePath), 0);
     const auto errors = errorLines();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("FTP ERROR !!!  ", 0), 0u) << errors[0];
     EXPECT_GT(errors[0].size(), std::string("FTP ERROR !!!   ").size()) << "the client's error text is missing";
     EXPECT_TRUE(boxes.shown().empty());
 
-    engine.unattended = 0;
-    EXPECT_EQ(engine.transferArchive(), 0);
+    state.unattended() = 0;
+    EXPECT_EQ(engine.transferArchive(archivePath), 0);
     const auto shown = boxes.shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text.rfind("FTP ERROR !!!  ", 0), 0u);
@@ -222,8 +224,8 @@ TEST_F(FtpTransfer, EmptyOrUnsafeTargetFailsAtOnceWithTheErrorMessage)
         SCOPED_TRACE(c.name);
         std::filesystem::remove("MorvaneLog.txt");
         writeSettings(c.ftpPath, c.ftpServer);
-        engine.unattended = 1;
-        EXPECT_EQ(engine.transferArchive(), 0);
+        state.unattended() = 1;
+        EXPECT_EQ(engine.transferArchive(archivePath), 0);
         const auto errors = errorLines();
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].rfind("FTP ERROR !!!  ", 0), 0u) << errors[0];
@@ -265,11 +267,11 @@ TEST_F(FtpTransfer, UploadThatIsNotWholeIsLoggedAndWhatTheServerKeptIsDeleted)
         FtpTestServer other(c.server);
         std::filesystem::create_directories(other.root() / "Output/in");
         writeSettings("", other.address() + "\\in");
-        engine.zipPath = c.zipPath ? c.zipPath : ".\\Morvane Output\\PC1_2024_01_02_03_04.zip";
+        archivePath = c.zipPath ? c.zipPath : ".\\Morvane Output\\PC1_2024_01_02_03_04.zip";
         const auto boxesBefore = boxes.shown().size();
         for (int unattended : {0, 1}) {
-            engine.unattended = unattended;
-            EXPECT_EQ(engine.transferArchive(), c.result);
+            state.unattended() = unattended;
+            EXPECT_EQ(engine.transferArchive(archivePath), c.result);
         }
         const auto errors = errorLines();
         EXPECT_EQ(errors.size(), c.result == 1 ? 0u : 2u);
@@ -286,8 +288,8 @@ TEST_F(FtpTransfer, UploadTheServerRefusesIsLoggedAndLeavesWhatIsThere)
 {
     std::filesystem::create_directories(server.root() / "Output/in/PC1_2024_01_02_03_04.zip");
     writeSettings("", server.address() + "\\in");
-    engine.unattended = 0;
-    EXPECT_EQ(engine.transferArchive(), 0);
+    state.unattended() = 0;
+    EXPECT_EQ(engine.transferArchive(archivePath), 0);
     const auto errors = errorLines();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("FTP ERROR !!!  ", 0), 0u) << errors[0];
@@ -302,8 +304,8 @@ TEST_F(FtpTransfer, ConnectionResetBeforeTheUploadIsTriedAgain)
     FtpTestServer flaky(options);
     std::filesystem::create_directories(flaky.root() / "Output/in");
     writeSettings("", flaky.address() + "\\in");
-    engine.unattended = 1;
-    EXPECT_EQ(engine.transferArchive(), 1);
+    state.unattended() = 1;
+    EXPECT_EQ(engine.transferArchive(archivePath), 1);
     EXPECT_TRUE(readFile(flaky.root() / "Output/in/PC1_2024_01_02_03_04.zip") == archiveBytes);
     EXPECT_EQ(pauses.pauses(), (std::vector<std::chrono::milliseconds>{std::chrono::seconds(1), std::chrono::seconds(3)}));
     EXPECT_TRUE(errorLines().empty());
@@ -327,8 +329,8 @@ TEST_F(FtpTransfer, RefusedLoginAndSilentServerEndWithTheErrorMessage)
         options.mode = c.mode;
         FtpTestServer other(options);
         writeSettings("", other.address() + "\\in");
-        engine.unattended = 1;
-        EXPECT_EQ(engine.transferArchive(), 0);
+        state.unattended() = 1;
+        EXPECT_EQ(engine.transferArchive(archivePath), 0);
         const auto errors = errorLines();
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].rfind("FTP ERROR !!!  ", 0), 0u) << errors[0];

@@ -1,5 +1,6 @@
 #include "engine/CollectionEngine.h"
 
+#include "EngineState.h"
 #include "SpecialFiles.h"
 #include "WorkingFolder.h"
 
@@ -106,9 +107,9 @@ class FileGathering : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        engine.workFolder = ".\\work";
-        engine.currentPackage = "pkg";
-        engine.problemTime = "2024_05_10_12_30";
+        state.workFolder() = ".\\work";
+        state.currentPackage() = "pkg";
+        state.problemTime() = "2024_05_10_12_30";
         fs::create_directories(packageFolder());
     }
 
@@ -130,6 +131,7 @@ protected:
 
     testsupport::WorkingFolder folder;
     CollectionEngine engine;
+    EngineState state{engine};
 };
 
 TEST_F(FileGathering, SelectsTheWindowOfFilesEndingAtTheProblem)
@@ -162,7 +164,7 @@ TEST_F(FileGathering, SelectsTheWindowOfFilesEndingAtTheProblem)
         SCOPED_TRACE(c.name);
         fs::remove_all(packageFolder());
         fs::create_directories(packageFolder());
-        engine.problemTime = c.problemTime;
+        state.problemTime() = c.problemTime;
         engine.gatherFileRule(ruleText(c.fileCount, c.recursive, windowsText(logs) + "\\", "*.log"));
 
         const fs::path target = c.recursive ? underPackage(logs) : packageFolder();
@@ -226,7 +228,7 @@ TEST_F(FileGathering, EqualTimesTakeTheOrderOfTheExchangeSort)
     writeFile(source / "b.log", "b", onTheDay(10));
     writeFile(source / "c.log", "c", onTheDay(10));
     writeFile(source / "d.log", "d", onTheDay(11));
-    engine.problemTime = "2024_05_10_10_30";
+    state.problemTime() = "2024_05_10_10_30";
 
     engine.gatherFileRule(ruleText(1, 0, windowsText(source) + "\\", "*.log"));
     EXPECT_EQ(filesBelow(packageFolder()), std::set<std::string>{"a.log"});
@@ -241,11 +243,11 @@ TEST_F(FileGathering, KeepsEveryCandidateOfALargeFolder)
         const std::string name = "f" + std::string(3 - digits.size(), '0') + digits + ".log";
         writeFile(source / name, name, onTheDay(0) + 60 * index);
     }
-    engine.problemTime = "2024_05_10_02_19"; // minute 139 of the day
+    state.problemTime() = "2024_05_10_02_19"; // minute 139 of the day
 
     engine.gatherFileRule(ruleText(3, 0, windowsText(source) + "\\", "*.log"));
     EXPECT_EQ(filesBelow(packageFolder()), (std::set<std::string>{"f137.log", "f138.log", "f139.log"}));
-    EXPECT_EQ(engine.candidates.size(), 150u);
+    EXPECT_EQ(state.candidates().size(), 150u);
 }
 
 TEST_F(FileGathering, TimeWithoutALocalMinuteCountsAsNotAfterTheProblem)
@@ -277,7 +279,7 @@ TEST_F(FileGathering, CopiesKeepTheTimeReadToTheEndAndOverwrite)
     EXPECT_EQ(modifiedOf(packageFolder() / "a12.log"), onTheDay(12));
 
     // Files under /proc report a size of 0 but have content.
-    engine.problemTime = "2999_12_31_23_59";
+    state.problemTime() = "2999_12_31_23_59";
     engine.gatherFileRule(ruleText(1, 0, "C:\\proc\\self\\", "status"));
     EXPECT_NE(folder.read("work/pkg/status").find("Name:"), std::string::npos);
 }

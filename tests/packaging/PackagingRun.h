@@ -5,6 +5,7 @@
 
 #include "engine/CollectionEngine.h"
 
+#include "EngineState.h"
 #include "ReportRecorder.h"
 #include "ScriptedMessageBox.h"
 #include "StoreFiles.h"
@@ -115,6 +116,7 @@ protected:
     testsupport::ReportRecorder window;
     testsupport::ScriptedMessageBox boxes;
     CollectionEngine engine;
+    EngineState state{engine};
     std::string message;
 };
 

@@ -4,6 +4,7 @@
 
 #include "PackagingRun.h"
 #include "RunReports.h"
+#include "EngineState.h"
 #include "SpecialFiles.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,7 @@ TEST_F(ZipPackaging, TheArchiveBesideTheWorkingFolderHoldsItByteForByte)
         SCOPED_TRACE(password.empty() ? "without a password" : "with a password");
         testsupport::WorkingFolder caseFolder;
         CollectionEngine caseEngine;
+        EngineState caseState{caseEngine};
         prepare(settingsWithPassword(password.empty() ? "0" : "1", password.c_str()), caseFolder);
         const Entries expected = expectedEntries(password);
 
@@ -82,7 +84,7 @@ TEST_F(ZipPackaging, TheArchiveBesideTheWorkingFolderHoldsItByteForByte)
         std::thread worker([&] { caseEngine.run("It broke.", message, 0, ProblemTime); });
         pauses.waitUntilHeld();
 
-        EXPECT_EQ(caseEngine.zipPath, ArchivePath);
+        EXPECT_EQ(caseState.zipPath(), ArchivePath);
         EXPECT_EQ(ziptest::checkWithPython(Archive, password, expected), "ok");
         EXPECT_EQ(unzipTest(password), "ok");
         std::string listing;
@@ -113,7 +115,7 @@ TEST_F(ZipPackaging, TheArchiveBesideTheWorkingFolderHoldsItByteForByte)
 
         EXPECT_FALSE(caseFolder.exists(WorkFolder));
         EXPECT_TRUE(caseFolder.exists(Archive));
-        EXPECT_EQ(caseEngine.zipResult, ZipOk);
+        EXPECT_EQ(caseState.zipResult(), ZipOk);
     }
     EXPECT_TRUE(boxes.shown().empty());
 }
@@ -206,13 +208,13 @@ TEST_F(ZipPackaging, EntriesTheWriterLeavesOutAreLoggedAndTheArchiveStaysValid)
     const std::string longName(100, 'n');
     folder.write(work + "/Deep/" + deepFolder + "/" + longName, "too long a name");
     enginetest::writeSettings(folder, "Current_Morvane.ini", settingsWithPassword("0", nullptr), {});
-    engine.settingsPath = ".\\Morvane Package\\Current_Morvane.ini";
-    engine.workFolder = ".\\Out\\W";
-    engine.unattended = 1;
+    state.settingsPath() = ".\\Morvane Package\\Current_Morvane.ini";
+    state.workFolder() = ".\\Out\\W";
+    state.unattended() = 1;
 
     engine.packWorkFolder();
 
-    EXPECT_EQ(engine.zipPath, ".\\Out\\W.zip");
+    EXPECT_EQ(state.zipPath(), ".\\Out\\W.zip");
     EXPECT_EQ(ziptest::checkWithPython("Out/W.zip", "",
                                        {{"a.txt", work + "/a.txt"},
                                         {"Deep/", ""},
@@ -220,7 +222,7 @@ TEST_F(ZipPackaging, EntriesTheWriterLeavesOutAreLoggedAndTheArchiveStaysValid)
                                         {"Sub/", ""},
                                         {"Sub/b.txt", work + "/Sub/b.txt"}}),
               "ok");
-    EXPECT_EQ(engine.zipResult, ZipOk);
+    EXPECT_EQ(state.zipResult(), ZipOk);
     const std::string text = log();
     const struct {
         std::string path;
@@ -261,9 +263,9 @@ TEST_F(ZipPackaging, EveryThreadCountPacksTheSameEntriesAndLogsTheSameLeftOut)
     expected.emplace_back("large.log", work + "/large.log");
     expected.emplace_back("packed.gz", work + "/packed.gz");
     enginetest::writeSettings(folder, "Current_Morvane.ini", settingsWithPassword("1", "pw"), {});
-    engine.settingsPath = ".\\Morvane Package\\Current_Morvane.ini";
-    engine.workFolder = ".\\Out\\W";
-    engine.unattended = 1;
+    state.settingsPath() = ".\\Morvane Package\\Current_Morvane.ini";
+    state.workFolder() = ".\\Out\\W";
+    state.unattended() = 1;
     expected.insert(expected.begin(), {" -PASSWORD=pw", work + "/ -PASSWORD=pw"});
 
     // The walk follows the listing order, which the checks take from the archive itself.
@@ -273,7 +275,7 @@ TEST_F(ZipPackaging, EveryThreadCountPacksTheSameEntriesAndLogsTheSameLeftOut)
         std::filesystem::remove(folder.path() / "MorvaneLog.txt");
         engine.packWorkFolder();
 
-        EXPECT_EQ(engine.zipResult, ZipOk);
+        EXPECT_EQ(state.zipResult(), ZipOk);
         std::string error;
         const ZipLayout layout = ZipLayout::read("Out/W.zip", error);
         ASSERT_EQ(error, "");
@@ -310,9 +312,9 @@ TEST_F(ZipPackaging, ATreeDeeperThanThePathLimitIsPackedToTheLongestNameTheArchi
     ASSERT_GE(fd, 0);
     ::close(fd);
     enginetest::writeSettings(folder, "Current_Morvane.ini", settingsWithPassword("0", nullptr), {});
-    engine.settingsPath = ".\\Morvane Package\\Current_Morvane.ini";
-    engine.workFolder = ".\\Out\\W";
-    engine.unattended = 1;
+    state.settingsPath() = ".\\Morvane Package\\Current_Morvane.ini";
+    state.workFolder() = ".\\Out\\W";
+    state.unattended() = 1;
 
     engine.packWorkFolder();
 
@@ -330,13 +332,13 @@ TEST_F(ZipPackaging, ATreeDeeperThanThePathLimitIsPackedToTheLongestNameTheArchi
     for (int level = 127; level >= 0; --level)
         expected.emplace_back(levels(level, "/") + "f.log", "Out/W/" + levels(level, "/") + "f.log");
     EXPECT_EQ(ziptest::checkWithPython("Out/W.zip", "", expected), "ok");
-    EXPECT_EQ(engine.zipResult, ZipOk);
+    EXPECT_EQ(state.zipResult(), ZipOk);
     const std::string text = log();
     EXPECT_TRUE(logHasLine(text, "File '.\\Out\\W\\" + levels(Levels - 1, "\\") + "f.log' left out of archive "
                                      "'.\\Out\\W.zip' (result 0x10000)",
                            true));
     EXPECT_EQ(text.find("could not be listed"), std::string::npos);
-    EXPECT_TRUE(::deleteFolderTree(engine.workFolder));
+    EXPECT_TRUE(::deleteFolderTree(state.workFolder()));
 }
 
 // The run ends as a failure whose text is the ZIP ERROR message, the broken archive is never
@@ -376,6 +378,7 @@ TEST_F(ZipPackaging, AnArchiveThatCannotBeWrittenWholeKeepsTheWorkingFolderAndIs
         testsupport::ScriptedMessageBox caseBoxes;
         const std::size_t before = window.reports().size();
         CollectionEngine caseEngine;
+        EngineState caseState{caseEngine};
         std::string caseMessage;
         prepare(settingsWithPassword("0", nullptr), caseFolder);
         c.prepare(caseFolder);
@@ -397,7 +400,7 @@ TEST_F(ZipPackaging, AnArchiveThatCannotBeWrittenWholeKeepsTheWorkingFolderAndIs
         const bool announced = std::any_of(reports.begin() + static_cast<std::ptrdiff_t>(before), reports.end(),
                                            [](const LibraryMessage& r) { return r.progress == 90; });
         EXPECT_FALSE(announced);
-        EXPECT_EQ(caseEngine.ftpOutcome, c.unattended == 1 ? "NOT SENT" : "NOT WANTED");
+        EXPECT_EQ(caseState.ftpOutcome(), c.unattended == 1 ? "NOT SENT" : "NOT WANTED");
         EXPECT_EQ(caseEngine.archiveWritten(), "");
         const std::string log = caseFolder.read("MorvaneLog.txt");
         EXPECT_EQ(logHasLine(log, "Archive '" + fullPathText(Archive)
@@ -406,7 +409,7 @@ TEST_F(ZipPackaging, AnArchiveThatCannotBeWrittenWholeKeepsTheWorkingFolderAndIs
                   c.unattended == 1);
         EXPECT_EQ(log.find("Completed."), std::string::npos);
 
-        EXPECT_NE(caseEngine.zipResult, ZipOk);
+        EXPECT_NE(caseState.zipResult(), ZipOk);
         EXPECT_EQ(caseFolder.read(WorkFolder + "/Core/Logs/app.log"), caseFolder.read("Logs/app.log"));
         EXPECT_TRUE(caseFolder.exists(WorkFolder + "/PC042_2006_11_16_08_35.txt"));
         EXPECT_TRUE(logHasLine(log, text, true));
@@ -426,14 +429,14 @@ TEST_F(ZipPackaging, AWholeArchiveAfterAFailedOneLetsTheRunDeleteItsWorkingFolde
     prepare(settingsWithPassword("0", nullptr));
     std::filesystem::create_directories(folder.path() / Archive);
     EXPECT_EQ(run(), ArchiveNotWhole);
-    ASSERT_NE(engine.zipResult, ZipOk);
+    ASSERT_NE(state.zipResult(), ZipOk);
     ASSERT_TRUE(folder.exists(WorkFolder));
     std::filesystem::remove(folder.path() / Archive);
 
     EXPECT_EQ(run(), 0);
 
-    EXPECT_EQ(engine.zipResult, ZipOk);
-    EXPECT_EQ(engine.zipError, "");
+    EXPECT_EQ(state.zipResult(), ZipOk);
+    EXPECT_EQ(state.zipError(), "");
     EXPECT_EQ(engine.archiveWritten(), fullPathText(Archive));
     EXPECT_FALSE(folder.exists(WorkFolder));
     EXPECT_EQ(unzipTest(""), "ok");
@@ -452,7 +455,7 @@ TEST_F(ZipPackaging, WithoutItsWorkingFolderTheRunWritesNoArchiveAndSaysNothingW
     EXPECT_EQ(message, text);
     EXPECT_TRUE(logHasLine(log(), text, true));
     EXPECT_EQ(folder.read("Out"), "in the way");
-    EXPECT_EQ(engine.ftpOutcome, "NOT SENT");
+    EXPECT_EQ(state.ftpOutcome(), "NOT SENT");
 }
 
 } // namespace

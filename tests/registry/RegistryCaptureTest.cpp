@@ -1,3 +1,4 @@
+#include "EngineState.h"
 #include "HiveTestSupport.h"
 #include "ScriptedMessageBox.h"
 #include "WorkingFolder.h"
@@ -35,14 +36,15 @@ const char* const sampleHive =
 struct CaptureFixture {
     testsupport::WorkingFolder folder;
     CollectionEngine engine;
+    EngineState state{engine};
 
     explicit CaptureFixture(int unattended)
     {
         folder.write("MorvaneRegistry.reg", sampleHive);
         std::filesystem::create_directories(folder.path() / "Reports" / "PC042_2006_11_16_08_35" / "Core");
-        engine.workFolder = ".\\Reports\\PC042_2006_11_16_08_35";
-        engine.currentPackage = "Core";
-        engine.unattended = unattended;
+        state.workFolder() = ".\\Reports\\PC042_2006_11_16_08_35";
+        state.currentPackage() = "Core";
+        state.unattended() = unattended;
     }
 
     std::filesystem::path packageFolder() const { return folder.path() / "Reports" / "PC042_2006_11_16_08_35" / "Core"; }

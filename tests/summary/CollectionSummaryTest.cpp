@@ -5,6 +5,7 @@
 #include "registry/ExportProgram.h"
 #include "store/PackageStore.h"
 
+#include "EngineState.h"
 #include "SpecialFiles.h"
 #include "WorkingFolder.h"
 
@@ -50,10 +51,10 @@ class RuleOutcomes : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        engine.workFolder = ".\\work";
-        engine.currentPackage = "pkg";
-        engine.problemTime = "2024_05_10_12_30";
-        engine.record.begin();
+        state.workFolder() = ".\\work";
+        state.currentPackage() = "pkg";
+        state.problemTime() = "2024_05_10_12_30";
+        state.record().begin();
         fs::create_directories(folder.path() / "work" / "pkg");
     }
 
@@ -65,11 +66,12 @@ protected:
     const FileRuleOutcome& gather(const std::string& rule)
     {
         engine.gatherFileRule(rule);
-        return engine.record.packages().back().fileRules.back();
+        return state.record().packages().back().fileRules.back();
     }
 
     testsupport::WorkingFolder folder;
     CollectionEngine engine;
+    EngineState state{engine};
 };
 
 } // namespace
@@ -133,7 +135,7 @@ TEST_F(RuleOutcomes, EachRuleThatGathersNothingOrTooLittleSaysWhyInTheRecordAndT
             EXPECT_EQ(lines.back(), "File rule '" + outcome.folder + outcome.format + "' " + c.shortfall);
         }
     }
-    const auto& rules = engine.record.packages().back().fileRules;
+    const auto& rules = state.record().packages().back().fileRules;
     const std::vector<SkippedFile>& subfolderSkips = rules[rules.size() - 2].skipped;
     ASSERT_EQ(subfolderSkips.size(), 1u);
     EXPECT_EQ(subfolderSkips.front().path, ".\\OddTree\\Sub\\back\\slash.log");
@@ -172,10 +174,10 @@ TEST_F(RuleOutcomes, CopiesAreCountedWithTheirBytesAndTheWindowOfTimesCopied)
     EXPECT_EQ(outcome.bytesCopied, 15u);
     EXPECT_EQ(outcome.firstCopied, at(11, 0));
     EXPECT_EQ(outcome.lastCopied, at(12, 15));
-    EXPECT_EQ(engine.record.progress().filesCopied, 2u);
-    EXPECT_EQ(engine.record.progress().bytesCopied, 15u);
+    EXPECT_EQ(state.record().progress().filesCopied, 2u);
+    EXPECT_EQ(state.record().progress().bytesCopied, 15u);
 
-    const std::string text = collectionSummaryText(engine);
+    const std::string text = engine.collectionSummaryText();
     EXPECT_NE(text.find("Oldest copied:                  2024-05-10 11:00:00 (1 h 30 min before the problem)\r\n"),
               std::string::npos)
         << text;
@@ -189,14 +191,14 @@ TEST_F(RuleOutcomes, TheSummaryIsCrLfTextThatNamesThePasswordSettingButNeverTheP
     write("Morvane Package/Current_Morvane.ini", "[CONFIGURATION]\r\nLocal Directory=.\\Out\\\r\nPerform FTP=1\r\n"
                                                  "FTP Path=ftp.example\\in\r\nPassword Enable=1\r\n"
                                                  "Password Value=Hunter2Secret\r\n");
-    engine.settingsPath = ".\\Morvane Package\\Current_Morvane.ini";
-    engine.localDirectory = ".\\Out\\";
-    engine.machineId = "PC042";
-    engine.record.beginPackage("pkg", 1, 2);
-    engine.record.beginPackage("empty", 2, 2);
+    state.settingsPath() = ".\\Morvane Package\\Current_Morvane.ini";
+    state.localDirectory() = ".\\Out\\";
+    state.machineId() = "PC042";
+    state.record().beginPackage("pkg", 1, 2);
+    state.record().beginPackage("empty", 2, 2);
     gather("5,0,.\\Missing\\,*.log");
 
-    const std::string text = collectionSummaryText(engine);
+    const std::string text = engine.collectionSummaryText();
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
         ASSERT_EQ(text[at - 1], '\r') << "a bare line feed at " << at;
     EXPECT_EQ(text.find("Hunter2Secret"), std::string::npos);
@@ -217,7 +219,7 @@ TEST_F(RuleOutcomes, TheSummaryIsCrLfTextThatNamesThePasswordSettingButNeverTheP
 TEST_F(RuleOutcomes, ARegistryRuleWithoutAHiveSaysSoAfterTheLineOfTheDescription)
 {
     engine.exportRegistryRule("HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor");
-    const RegistryRuleOutcome& outcome = engine.record.packages().back().registryRules.back();
+    const RegistryRuleOutcome& outcome = state.record().packages().back().registryRules.back();
     EXPECT_FALSE(outcome.hiveFound);
     EXPECT_EQ(outcome.fileName, "HKLM_SOFTWARE_Vendor.reg");
 
@@ -260,7 +262,7 @@ TEST_F(RuleOutcomes, HowEachExportProgramEndedIsInTheSummaryAndAFailureInAMarked
     }
     registry::setExportProgramPath({});
     engine.awaitRegistryExports();
-    writeCollectionSummary(engine);
+    engine.writeCollectionSummary();
 
     const std::string text = folder.read("work/Collection Summary.txt");
     const std::vector<std::string> lines = markedLines(folder.read("MorvaneLog.txt"));

@@ -2,6 +2,7 @@
 #include "engine/StatusFile.h"
 #include "platform/Profile.h"
 
+#include "EngineState.h"
 #include "ReportRecorder.h"
 #include "TestPause.h"
 #include "TmpfsMount.h"
@@ -146,12 +147,12 @@ TEST_F(StatusFileTest, AReportWritesItsStatusAndTextIntoTheRunsOwnSlot)
         SCOPED_TRACE(c.eventCode);
         writeEntries({others[0], {"083513", "WORKING", ""}, others[1]});
         CollectionEngine engine;
-        engine.statusId = "083513";
+        EngineState state{engine};
+        state.statusId() = "083513";
         LibraryMessage record = testsupport::report(50, "Zip Files", c.eventCode, 1);
 
-        updateEntry(engine, record);
+        EXPECT_EQ(updateEntry(state.statusId(), engine.outcome(), record), 1);
 
-        EXPECT_EQ(engine.statusSlot, 1);
         EXPECT_EQ(entry(1), (StatusRecord{"083513", c.status, "Zip Files"}));
         EXPECT_EQ(entry(0), others[0]);
         EXPECT_EQ(entry(2), others[1]);
@@ -165,12 +166,13 @@ TEST_F(StatusFileTest, AnEntryTellsTheArchiveTheTransferAndTheSkippedFilesAfterI
 {
     writeEntries({{"083513", "WORKING", ""}});
     CollectionEngine engine;
-    engine.statusId = "083513";
-    engine.zipPath = ".\\Out\\PC042_2006_11_16_08_35.zip";
-    engine.ftpOutcome = "FAILED";
-    engine.skippedFiles = 3;
+    EngineState state{engine};
+    state.statusId() = "083513";
+    state.zipPath() = ".\\Out\\PC042_2006_11_16_08_35.zip";
+    state.ftpOutcome() = "FAILED";
+    state.skippedFiles() = 3;
 
-    updateEntry(engine, testsupport::report(95, "Completed.", 0, 1));
+    updateEntry(state.statusId(), engine.outcome(), testsupport::report(95, "Completed.", 0, 1));
 
     std::string full = "C:" + (std::filesystem::current_path() / "Out/PC042_2006_11_16_08_35.zip").string();
     std::replace(full.begin(), full.end(), '/', '\\');
@@ -182,8 +184,8 @@ TEST_F(StatusFileTest, AnEntryTellsTheArchiveTheTransferAndTheSkippedFilesAfterI
     ASSERT_TRUE(findOutcome(83513, outcome));
     EXPECT_EQ(outcome, (StatusOutcome{full, "FAILED", "3"}));
 
-    engine.zipResult = ZipWriteError;
-    updateEntry(engine, testsupport::report(95, "ZIP ERROR !!!  ...", 4, 1));
+    state.zipResult() = ZipWriteError;
+    updateEntry(state.statusId(), engine.outcome(), testsupport::report(95, "ZIP ERROR !!!  ...", 4, 1));
     ASSERT_TRUE(findOutcome(83513, outcome));
     EXPECT_EQ(outcome.ARCHIVE, "") << "an archive not written whole is no archive";
     std::string description;
@@ -211,10 +213,11 @@ TEST_F(StatusFileTest, WhenTheDiskIsFullTheEntryIsWrittenInPlace)
     std::ofstream("MorvaneLog.txt") << "started\r\n";
     disk.fill();
     CollectionEngine engine;
-    engine.statusId = "083513";
-    engine.ftpOutcome = "SENT";
+    EngineState state{engine};
+    state.statusId() = "083513";
+    state.ftpOutcome() = "SENT";
 
-    updateEntry(engine, testsupport::report(95, "Completed.", 0, 1));
+    updateEntry(state.statusId(), engine.outcome(), testsupport::report(95, "Completed.", 0, 1));
 
     std::string description;
     EXPECT_EQ(findEntry(83513, description), StatusComplete);
@@ -233,11 +236,11 @@ TEST_F(StatusFileTest, AReportOfARunWithoutEntryTakesTheFirstFreeSlot)
 {
     writeEntries(completedRuns({"070000", "090000"}));
     CollectionEngine engine;
-    engine.statusId = "083513";
+    EngineState state{engine};
+    state.statusId() = "083513";
 
-    updateEntry(engine, testsupport::report(20, "Running...", -1, 1));
+    EXPECT_EQ(updateEntry(state.statusId(), engine.outcome(), testsupport::report(20, "Running...", -1, 1)), 2);
 
-    EXPECT_EQ(engine.statusSlot, 2);
     EXPECT_EQ(entry(2), (StatusRecord{"083513", "WORKING", "Running..."}));
 }
 
@@ -249,11 +252,11 @@ TEST_F(StatusFileTest, ARunWhoseEntryWasReplacedGoesOnInATwelfthSlot)
                                           "150000", "160000", "170000", "180000", "190000"};
     writeEntries(completedRuns(ids));
     CollectionEngine engine;
-    engine.statusId = "083513";
+    EngineState state{engine};
+    state.statusId() = "083513";
 
-    updateEntry(engine, testsupport::report(95, "Completed.", 0, 1));
+    EXPECT_EQ(updateEntry(state.statusId(), engine.outcome(), testsupport::report(95, "Completed.", 0, 1)), 11);
 
-    EXPECT_EQ(engine.statusSlot, 11);
     EXPECT_EQ(entry(11), (StatusRecord{"083513", "COMPLETE", "Completed."}));
     for (int slot = 0; slot < 11; ++slot)
         EXPECT_EQ(entry(slot), (StatusRecord{ids[slot], "COMPLETE", "Completed."})) << "slot " << slot;
@@ -269,14 +272,15 @@ TEST_F(StatusFileTest, ARunWhoseEntryWasReplacedGoesOnInATwelfthSlot)
 TEST_F(StatusFileTest, AReportOfARunWithoutStatusIdLeavesTheFileAlone)
 {
     CollectionEngine engine;
+    EngineState state{engine};
     const LibraryMessage record = testsupport::report(95, "Completed.", 0, 1);
 
-    updateEntry(engine, record);
+    EXPECT_EQ(updateEntry(state.statusId(), engine.outcome(), record), -1);
     EXPECT_FALSE(folder.exists(StatusFile));
 
     writeEntries({{"", "WORKING", ""}, {"083513", "WORKING", "Zip Files"}});
     const std::string before = folder.read(StatusFile);
-    updateEntry(engine, record);
+    updateEntry(state.statusId(), engine.outcome(), record);
     EXPECT_EQ(folder.read(StatusFile), before);
 }
 
@@ -290,9 +294,10 @@ TEST_F(StatusFileTest, AnUpdateReplacesTheWholeFileAtOnce)
     struct stat previous {};
     ASSERT_EQ(::stat(StatusFile.c_str(), &previous), 0);
     CollectionEngine engine;
-    engine.statusId = "083513";
+    EngineState state{engine};
+    state.statusId() = "083513";
 
-    updateEntry(engine, testsupport::report(95, "Completed.", 0, 1));
+    updateEntry(state.statusId(), engine.outcome(), testsupport::report(95, "Completed.", 0, 1));
 
     struct stat replaced {};
     ASSERT_EQ(::stat(StatusFile.c_str(), &replaced), 0);
