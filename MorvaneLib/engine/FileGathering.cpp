@@ -302,7 +302,7 @@ private:
             m_record.noteCopied(m_outcome, copied.modified, copied.size);
         else
             m_record.noteSkipped(m_outcome, source, skipReasonOf(source, platform::EntryKind::RegularFile)
-                                                               .value_or(SkipReason::NotWritten));
+                                                        .value_or(SkipReason::NotWritten));
     }
 
     CollectionEngine& m_engine;

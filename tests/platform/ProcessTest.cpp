@@ -166,7 +166,7 @@ TEST(Process, AStartedProgramThatWasWaitedForTellsHowItEnded)
     EXPECT_EQ(errno, ECHILD);
 }
 
-TEST(Process, AProgramThatCannotStartLeavesNoEndToWaitFor)
+TEST(Process, AFailedStartIsNeverTakenForAProgramThatEndedWell)
 {
     testsupport::WorkingFolder folder;
     platform::StartedProgram started;
