@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,14 +146,28 @@ int startProgram(const std::string& program, const std::vector<std::string>& arg
             ::_exit(127);
         }
         // The watcher: it starts the program as its own child, collects it and writes its wait
-        // status into the end pipe, which the program itself never holds.
+        // status into the end pipe, which the program itself never holds. It is a copy of this
+        // process that lives as long as the program: a signal ends it plainly and never runs this
+        // process's handlers, and the program's end reaches it even where this process ignores it.
         ::close(endPipe[0]);
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        ::sigemptyset(&plain.sa_mask);
+        struct sigaction childEnded {};
+        ::sigaction(SIGCHLD, &plain, &childEnded);
+        for (int number = 1; number < NSIG; ++number) {
+            struct sigaction current {};
+            if (number != SIGCHLD && ::sigaction(number, nullptr, &current) == 0 && current.sa_handler != SIG_DFL
+                && current.sa_handler != SIG_IGN)
+                ::sigaction(number, &plain, nullptr);
+        }
         const pid_t watched = ::fork();
         if (watched < 0) {
             writeNumber(errorPipe[1], errno);
             ::_exit(1);
         }
         if (watched == 0) {
+            ::sigaction(SIGCHLD, &childEnded, nullptr);
             ::execve(program.c_str(), argv.data(), environ);
             writeNumber(errorPipe[1], errno);
             ::_exit(127);

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -173,6 +175,51 @@ TEST(Process, AFailedStartIsNeverTakenForAProgramThatEndedWell)
     EXPECT_EQ(platform::startProgram((folder.path() / "missing").string(), {}, &started), startError::FileNotFound);
     ASSERT_TRUE(started.waitUntilEnded(std::chrono::steady_clock::now() + std::chrono::seconds(20)));
     EXPECT_FALSE(started.end().known && started.end().code == 0) << "a start that failed never ended well";
+}
+
+namespace {
+
+int handledSignals = 0;
+
+void countSignal(int)
+{
+    ++handledSignals;
+    // Only a copy of this process would get here from the program's signal.
+    ::close(::open("handled", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+}
+
+} // namespace
+
+// The watcher is a copy of this process: what this process does with signals must neither keep
+// it from seeing the program end nor run in it.
+TEST(Process, TheWatcherSeesTheEndWhereThisProcessIgnoresChildrenAndRunsNoHandlerOfIt)
+{
+    testsupport::WorkingFolder folder;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction count {};
+    count.sa_handler = countSignal;
+    struct sigaction previousChild {};
+    struct sigaction previousUser {};
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &previousChild), 0);
+    ASSERT_EQ(::sigaction(SIGUSR1, &count, &previousUser), 0);
+
+    platform::StartedProgram ended;
+    ASSERT_EQ(platform::startProgram("/bin/sh", {"-c", "exit 5"}, &ended), 0);
+    const bool endedWaited = ended.waitUntilEnded(std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    platform::StartedProgram signalled;
+    ASSERT_EQ(platform::startProgram("/bin/sh", {"-c", "kill -USR1 $PPID; sleep 1"}, &signalled), 0);
+    const bool signalledWaited = signalled.waitUntilEnded(std::chrono::steady_clock::now() + std::chrono::seconds(20));
+
+    ::sigaction(SIGCHLD, &previousChild, nullptr);
+    ::sigaction(SIGUSR1, &previousUser, nullptr);
+    ASSERT_TRUE(endedWaited);
+    EXPECT_TRUE(ended.end().known);
+    EXPECT_EQ(ended.end().code, 5);
+    ASSERT_TRUE(signalledWaited);
+    EXPECT_FALSE(signalled.end().known) << "the watcher ended by the signal cannot tell";
+    EXPECT_FALSE(folder.exists("handled"));
+    EXPECT_EQ(handledSignals, 0);
 }
 
 TEST(ProcessList, AProcessThatHasEndedIsNotListed)
