@@ -275,7 +275,11 @@ void writeRegistryRule(SummaryText& summary, const RegistryRuleOutcome& outcome,
     summary.field("  Exported", shortfall.empty() ? "yes" : "no, " + shortfall.substr(shortfall.find(':') + 2));
     summary.field("  Export program", exportProgramText(outcome));
     summary.field("  Export file", outcome.fileName);
-    summary.field("  Export file size", outcome.fileWritten ? bytesText(outcome.fileSize) : "(no file)");
+    std::string size = outcome.fileWritten ? bytesText(outcome.fileSize) : "(no file)";
+    // A failed export leaves a file of that name from elsewhere (a gathered copy) as it was.
+    if (outcome.fileWritten && !shortfall.empty())
+        size += ", not written by this export";
+    summary.field("  Export file size", size);
 }
 
 void writePackages(SummaryText& summary, const RunFacts& run)

@@ -181,7 +181,9 @@ TEST(SummaryProgram, EachRuleOfARunAsAnOrdinaryUserIsListedWithItsOutcome)
              "  Export file size:               (no file)\r\n",
              "Registry rule 3: HKEY_LOCAL_MACHINE\\SOFTWARE\\Locked\r\n"
              "  Exported:                       no, the export program failed with code 3\r\n"
-             "  Export program:                 failed with code 3\r\n",
+             "  Export program:                 failed with code 3\r\n"
+             "  Export file:                    HKLM_SOFTWARE_Locked.reg\r\n"
+             "  Export file size:               17 bytes, not written by this export\r\n",
              "Unattended:                       yes\r\n",
              "Machine ID:                       PC042\r\n"};
     for (const std::string& expected : expectedParts) {
