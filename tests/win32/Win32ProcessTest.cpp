@@ -47,6 +47,8 @@ TEST(Win32Process, StartsAProgramThatGetsEveryArgumentAsGiven)
     platform::StartedProgram started;
     ASSERT_EQ(platform::startProgram(echo, all, &started), 0);
     ASSERT_TRUE(started.waitUntilEnded(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+    EXPECT_TRUE(started.end().known);
+    EXPECT_EQ(started.end().code, 0) << "the echo wrote every argument";
     std::string expected;
     for (const std::string& argument : arguments)
         expected += argument + '\0';
