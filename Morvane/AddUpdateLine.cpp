@@ -5,6 +5,7 @@
 #include "MessageText.h"
 
 #include "registry/TextEncoding.h"
+#include "text/PlainText.h"
 
 #include <array>
 
@@ -46,15 +47,6 @@ void removeAll(std::string& text, const std::string& part)
         text.erase(at, part.size());
 }
 
-std::string lowerCased(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 std::string trimmed(const std::string& text)
 {
     const std::size_t first = text.find_first_not_of(" \t");
@@ -66,7 +58,7 @@ std::string trimmed(const std::string& text)
 // A registry rule as the duplicate check compares it.
 std::string comparableKeyPath(const std::string& path)
 {
-    std::string text = lowerCased(path);
+    std::string text = plaintext::asciiLower(path);
     if (!text.ends_with('\\'))
         text += '\\';
     return text;
@@ -222,10 +214,10 @@ bool AddUpdateLine::ValidateFileRule()
         SelectNumberOfFiles(0);
         return false;
     }
-    const std::string candidate = lowerCased(folder + "," + fileFormat);
+    const std::string candidate = plaintext::asciiLower(folder + "," + fileFormat);
     for (std::size_t i = 0; i < existingFileRules.size(); ++i) {
         const FileRule& rule = existingFileRules[i];
-        if (lowerCased(rule.Directory + "," + rule.FileFormat) != candidate || static_cast<int>(i) == ruleIndex)
+        if (plaintext::asciiLower(rule.Directory + "," + rule.FileFormat) != candidate || static_cast<int>(i) == ruleIndex)
             continue;
         // A rule that already held these very values may keep them.
         if (fileFormat == m_initialFileFormat && folder == m_initialFolder)

@@ -5,19 +5,11 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
+#include "text/PlainText.h"
 
 #include <cstdint>
 
 namespace {
-
-std::string upperCased(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
 
 // The folder in the system's form; empty when it has none.
 std::string windowsForm(const std::string& folder)
@@ -45,7 +37,7 @@ void CFolderDialog::OnInitialized()
 
 void CFolderDialog::OnSelChanged(const std::string& folder)
 {
-    const std::string path = upperCased(windowsForm(folder));
+    const std::string path = plaintext::asciiUpper(windowsForm(folder));
     std::uint32_t attributes = 0;
     bool allowed = !path.empty() && platform::getFileAttributes(path, attributes);
     std::string status = allowed ? "" : InvalidFolderText;

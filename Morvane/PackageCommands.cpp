@@ -10,6 +10,7 @@
 
 #include "Morvane/MorvaneLib.h"
 #include "platform/FileSystem.h"
+#include "text/PlainText.h"
 
 #include <algorithm>
 
@@ -43,9 +44,7 @@ std::string trimmedName(const std::string& text)
 // A rule's folder, file format or path as the duplicate check compares it.
 std::string comparable(const std::string& text)
 {
-    std::string result = trimmedName(text);
-    std::transform(result.begin(), result.end(), result.begin(), lowerLetter);
-    return result;
+    return plaintext::asciiLower(trimmedName(text));
 }
 
 } // namespace

@@ -19,8 +19,3 @@ constexpr Colour Black = MakeColour(0, 0, 0);
 constexpr Colour White = MakeColour(255, 255, 255);
 
 constexpr char PackageNotWritten[] = "Package '%s' could not be written to '%s'.";
-
-inline char lowerLetter(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}

@@ -1,18 +1,6 @@
 #include "Processes.h"
 
-#include <algorithm>
-#include <cctype>
-
-namespace {
-
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-} // namespace
+#include "text/PlainText.h"
 
 ProcessApi::ProcessApi() : listProcesses(&platform::listProcesses) {}
 
@@ -66,13 +54,13 @@ std::unique_ptr<ProcessList> CreateProcessList(const ProcessApi& api)
 
 bool CheckSingleInstance(const ProcessApi& api)
 {
-    const std::string target = lowered(ProgramExecutableName);
+    const std::string target = plaintext::asciiLower(ProgramExecutableName);
     const std::unique_ptr<ProcessList> list = CreateProcessList(api);
     // A list that cannot be built holds fewer processes, or none: this copy then runs as if alone.
     list->Build();
     int count = 0;
     while (const ProcessEntry* entry = list->Next()) {
-        if (lowered(entry->name) == target && ++count > 1)
+        if (plaintext::asciiLower(entry->name) == target && ++count > 1)
             return false;
     }
     return true;

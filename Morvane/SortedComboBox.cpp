@@ -2,6 +2,8 @@
 
 #include "PackageManagement.h"
 
+#include "text/PlainText.h"
+
 #include <algorithm>
 
 namespace {
@@ -9,21 +11,11 @@ namespace {
 // Letters compared without regard to case first, then the bytes.
 bool sortsBefore(const std::string& a, const std::string& b)
 {
-    const auto folded = [](char x, char y) {
-        return static_cast<unsigned char>(lowerLetter(x)) < static_cast<unsigned char>(lowerLetter(y));
-    };
-    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded))
+    if (plaintext::lessIgnoringAsciiCase(a, b))
         return true;
-    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), folded))
+    if (plaintext::lessIgnoringAsciiCase(b, a))
         return false;
     return a < b;
-}
-
-bool beginsWithIgnoringCase(const std::string& text, const std::string& prefix)
-{
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char x, char y) { return lowerLetter(x) == lowerLetter(y); });
 }
 
 } // namespace
@@ -92,7 +84,7 @@ bool SortedComboBox::SetCurSel(int index)
 int SortedComboBox::FindString(const std::string& text) const
 {
     for (int index = 0; index < GetCount(); ++index) {
-        if (beginsWithIgnoringCase(m_entries[index], text))
+        if (plaintext::startsWithIgnoringAsciiCase(m_entries[index], text))
             return index;
     }
     return -1;

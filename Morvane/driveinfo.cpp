@@ -1,6 +1,7 @@
 #include "driveinfo.h"
 
 #include "platform/FileSystem.h"
+#include "text/PlainText.h"
 
 #include <cstdint>
 
@@ -22,16 +23,6 @@ std::string rootPath(int number)
 std::string probePath(int number, const std::string& path)
 {
     return path.empty() ? rootPath(number) : path;
-}
-
-char lowerCase(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-char upperCase(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 } // namespace
@@ -79,7 +70,7 @@ std::string CapitalizeWords(const std::string& text)
     words.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool startsWord = i == 0 || text[i - 1] == ' ' || text[i - 1] == '\\';
-        words += startsWord ? upperCase(text[i]) : lowerCase(text[i]);
+        words += startsWord ? plaintext::asciiUpper(text[i]) : plaintext::asciiLower(text[i]);
     }
     return words;
 }

@@ -8,6 +8,7 @@
 #include "engine/StatusFile.h"
 #include "platform/FileSystem.h"
 #include "store/PackageStore.h"
+#include "text/PlainText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,17 +32,6 @@ std::uint32_t decimalValue(const std::string& digits)
     for (const char c : digits)
         value = value * 10 + static_cast<std::uint32_t>(c - '0');
     return value;
-}
-
-// At most limit bytes of text, never ending inside a UTF-8 character.
-std::size_t cutLength(const std::string& text, std::size_t limit)
-{
-    if (text.size() <= limit)
-        return text.size();
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return cut;
 }
 
 // The status IDs of this process's runs that have not ended: no later run may take one, even
@@ -119,7 +109,7 @@ int getFileCollectionStatus(uint32_t runId, std::string& description)
     try {
         std::string found;
         const int code = findEntry(runId, found);
-        found.resize(cutLength(found, StatusTextRoom - 1));
+        found.resize(plaintext::utf8CutLength(found, StatusTextRoom - 1));
         description = std::move(found);
         return code;
     } catch (...) {

@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/Path.h"
 #include "store/PackageStore.h"
+#include "text/PlainText.h"
 
 #include <algorithm>
 #include <array>
@@ -33,15 +34,6 @@ namespace {
 
 // A date and time to the minute, compared field by field from the year down.
 using Minute = std::array<long long, 5>;
-
-std::string lowerCase(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 // Reads a decimal integer at the start of the text; text that is not a number counts as 0.
 long long readInteger(const std::string& text)
@@ -136,15 +128,6 @@ void logUnsafeLink(const PackageStore& store, const std::string& link)
                         false);
 }
 
-std::string lowerCaseName(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 // Gathers one rule (other than "*.*") of an engine's run into its package folder: the one-folder
 // scans, each in the candidate table, and the walk.
 class RuleGathering {
@@ -166,12 +149,12 @@ public:
         const std::size_t dot = format.find('.');
         std::string prefix = format.substr(0, dot);
         std::erase(prefix, '*');
-        m_prefix = lowerCase(prefix);
+        m_prefix = plaintext::asciiLower(prefix);
         if (dot == std::string::npos) {
-            m_suffix = lowerCase(format);
+            m_suffix = plaintext::asciiLower(format);
         } else {
             const std::size_t nextDot = format.find('.', dot + 1);
-            m_suffix = lowerCase(format.substr(dot + 1, nextDot == std::string::npos
+            m_suffix = plaintext::asciiLower(format.substr(dot + 1, nextDot == std::string::npos
                                                             ? std::string::npos
                                                             : nextDot - dot - 1));
         }
@@ -214,7 +197,7 @@ private:
             return false;
         if (m_suffix == "*")
             return true;
-        const std::string name = lowerCase(entry.name);
+        const std::string name = plaintext::asciiLower(entry.name);
         return name.ends_with(m_suffix) && name.starts_with(m_prefix);
     }
 
@@ -378,7 +361,7 @@ std::string CollectionEngine::claimTargetName(const std::string& targetFolder, c
                                               const std::string& source)
 {
     const auto claim = [&](const std::string& candidate) {
-        const auto [entry, added] = copiedTargets.emplace(lowerCaseName(targetFolder + candidate), source);
+        const auto [entry, added] = copiedTargets.emplace(plaintext::asciiLower(targetFolder + candidate), source);
         return added || entry->second == source;
     };
     if (claim(name))

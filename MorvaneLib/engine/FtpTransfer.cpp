@@ -16,22 +16,14 @@
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
 #include "store/PackageStore.h"
+#include "text/PlainText.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace {
 
 constexpr const char* FtpPassword = "tallowfen";
 constexpr const char* ServerModeFolder = "Output";
-
-bool holdsControlCharacter(const std::string& text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
-}
 
 } // namespace
 
@@ -57,7 +49,7 @@ int CollectionEngine::transferArchive(const std::string& archivePath)
 
     // Such a target could only be a mistake or an attempt to slip commands onto the control
     // connection; nothing of it is sent.
-    if (holdsControlCharacter(target))
+    if (plaintext::holdsControlCharacter(target))
         return internetError("The FTP target holds a control character");
 
     platform::FtpSession session;

@@ -10,6 +10,7 @@
 #include "platform/Profile.h"
 #include "store/PackageStore.h"
 #include "store/StoreFormat.h"
+#include "text/PlainText.h"
 
 #include <chrono>
 #include <cstdio>
@@ -56,10 +57,7 @@ std::string cut(std::string value, std::size_t room)
 {
     if (value.size() < room)
         return value;
-    std::size_t length = room - 1;
-    while (length > 0 && (static_cast<unsigned char>(value[length]) & 0xC0) == 0x80)
-        --length;
-    value.resize(length);
+    value.resize(plaintext::utf8CutLength(value, room - 1));
     return value;
 }
 
@@ -73,27 +71,18 @@ public:
         if (!platform::readFile(StatusFilePath, text))
             return;
         for (auto& [key, value] : platform::profileSection(text, StatusSection))
-            m_values.emplace(lowerCase(key), std::move(value)); // the first of a repeated key counts
+            m_values.emplace(plaintext::asciiLower(key), std::move(value)); // the first of a repeated key counts
     }
 
     std::string value(int slot, const char* name, std::size_t room) const
     {
-        const auto found = m_values.find(lowerCase(store::numberedKey(slot, name)));
+        const auto found = m_values.find(plaintext::asciiLower(store::numberedKey(slot, name)));
         return found == m_values.end() ? std::string() : cut(found->second, room);
     }
 
     std::string id(int slot) const { return value(slot, "ID", IdRoom); }
 
 private:
-    static std::string lowerCase(std::string text)
-    {
-        for (char& c : text) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        }
-        return text;
-    }
-
     std::unordered_map<std::string, std::string> m_values;
 };
 

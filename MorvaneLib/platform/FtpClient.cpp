@@ -1,6 +1,7 @@
 #include "platform/FtpClient.h"
 
 #include "platform/Pause.h"
+#include "text/PlainText.h"
 
 #include <curl/curl.h>
 
@@ -35,14 +36,6 @@ void initialiseCurlOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool holdsControlCharacter(const std::string& text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
 }
 
 // Every byte but letters, digits and "-_~" is escaped, so that a name reaches the server as
@@ -189,7 +182,7 @@ void FtpSession::close()
 
 bool FtpSession::refuseUnsafe(const std::string& what, const std::string& name)
 {
-    if (!holdsControlCharacter(name))
+    if (!plaintext::holdsControlCharacter(name))
         return false;
     m_errorText = "The " + what + " holds a control character";
     return true;

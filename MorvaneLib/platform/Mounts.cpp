@@ -1,6 +1,7 @@
 #include "platform/Mounts.h"
 
 #include "platform/Path.h"
+#include "text/PlainText.h"
 
 #include <array>
 #include <filesystem>
@@ -45,20 +46,11 @@ std::string decodeOctalEscapes(std::string_view field)
 // udev writes a label's blanks and other unsafe bytes as "\x" and two hex digits.
 std::string decodeHexEscapes(std::string_view name)
 {
-    auto hexDigit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     std::string text;
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
-            const int high = hexDigit(name[i + 2]);
-            const int low = hexDigit(name[i + 3]);
+            const int high = plaintext::hexDigitValue(name[i + 2]);
+            const int low = plaintext::hexDigitValue(name[i + 3]);
             if (high >= 0 && low >= 0) {
                 text += static_cast<char>(high * 16 + low);
                 i += 3;

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "text/PlainText.h"
 
 #include <optional>
 #include <vector>
@@ -115,16 +116,6 @@ std::string singleLine(std::string_view text)
     return line;
 }
 
-size_t cutWithoutSplittingCharacter(std::string_view text, size_t limit)
-{
-    if (text.size() <= limit)
-        return text.size();
-    size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return cut;
-}
-
 } // namespace
 
 std::string profileValue(std::string_view text, std::string_view section, std::string_view key)
@@ -202,7 +193,7 @@ std::size_t readProfileString(std::string_view section, std::string_view key, st
     if (size == 0 || !readFile(file, text))
         return 0;
     std::string found = profileValue(text, section, key);
-    found.resize(cutWithoutSplittingCharacter(found, size - 1));
+    found.resize(plaintext::utf8CutLength(found, size - 1));
     value = std::move(found);
     return value.size();
 }

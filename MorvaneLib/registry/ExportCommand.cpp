@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "registry/Hive.h"
 #include "registry/HiveExport.h"
+#include "text/PlainText.h"
 
 #include <cstdio>
 
@@ -14,20 +15,11 @@ bool sameSwitch(const std::string& argument, char letter)
     return argument.size() == 2 && argument[0] == '/' && (argument[1] | 0x20) == letter;
 }
 
-std::string upperCased(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 // The key of a path that starts with a root's long or short name; noKey otherwise.
 Hive::Key keyOfPath(const Hive& hive, const std::string& path)
 {
     const std::size_t separator = path.find('\\');
-    const std::string rootName = upperCased(path.substr(0, separator));
+    const std::string rootName = plaintext::asciiUpper(path.substr(0, separator));
     for (const RegistryRoot& root : registryRoots) {
         if (rootName == root.longName || rootName == root.shortName)
             return hive.findKey(hive.root(root.handle), separator == std::string::npos ? std::string() : path.substr(separator + 1));

@@ -9,6 +9,7 @@
 #include "registry/Hive.h"
 
 #include "registry/TextEncoding.h"
+#include "text/PlainText.h"
 
 #include <optional>
 
@@ -36,31 +37,6 @@ std::string_view trimRight(std::string_view text)
 
 std::string_view trim(std::string_view text) { return trimRight(trimLeft(text)); }
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // One to eight hex digits, the whole text.
 std::optional<std::uint32_t> parseHexNumber(std::string_view text)
 {
@@ -68,7 +44,7 @@ std::optional<std::uint32_t> parseHexNumber(std::string_view text)
         return std::nullopt;
     std::uint32_t value = 0;
     for (char c : text) {
-        const int digit = hexDigit(c);
+        const int digit = plaintext::hexDigitValue(c);
         if (digit < 0)
             return std::nullopt;
         value = (value << 4) | static_cast<std::uint32_t>(digit);
@@ -250,7 +226,7 @@ private:
             m_hive.setValue(m_current, HiveValue{std::move(name), regType::Sz, toUtf16le(*text) + std::string(2, '\0')});
             return;
         }
-        if (startsWithIgnoringCase(line, "dword:")) {
+        if (plaintext::startsWithIgnoringAsciiCase(line, "dword:")) {
             std::string_view digits = line.substr(6);
             const std::size_t end = digits.find_first_of(" \t;");
             if (end != std::string_view::npos && !isLineRest(digits.substr(end)))
@@ -264,7 +240,7 @@ private:
             m_hive.setValue(m_current, HiveValue{std::move(name), regType::Dword, std::move(data)});
             return;
         }
-        if (startsWithIgnoringCase(line, "hex")) {
+        if (plaintext::startsWithIgnoringAsciiCase(line, "hex")) {
             readHexValue(std::move(name), line.substr(3));
         }
     }

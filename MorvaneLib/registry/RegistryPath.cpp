@@ -5,6 +5,7 @@
 #include "registry/RegistryKey.h"
 #include "registry/RegistryRoot.h"
 #include "registry/TextEncoding.h"
+#include "text/PlainText.h"
 
 #include <type_traits>
 
@@ -15,15 +16,6 @@ namespace {
 
 constexpr std::size_t abbreviatedPathLimit = 245;
 constexpr std::size_t valuePathLimit = 999;
-
-std::string upperCased(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to)
 {
@@ -50,7 +42,7 @@ bool splitRoot(std::string& path, std::string& rootPrefix, RegistryHandle& handl
 
 bool parseRegistryRoot(std::string& path, std::string& root, unsigned int& handle)
 {
-    root = upperCased(path);
+    root = plaintext::asciiUpper(path);
     const RegistryRoot* match = nullptr;
     for (const RegistryRoot& candidate : registryRoots) {
         if (root.starts_with(candidate.longName)) {
@@ -72,7 +64,7 @@ bool parseRegistryRoot(std::string& path, std::string& root, unsigned int& handl
 bool abbreviateRegistryPath(const std::string& path, std::string& output)
 {
     output = path;
-    const std::string upper = upperCased(path);
+    const std::string upper = plaintext::asciiUpper(path);
     const RegistryRoot* match = nullptr;
     for (const RegistryRoot& candidate : registryRoots) {
         if (upper.starts_with(candidate.longName)) {

@@ -3,20 +3,12 @@
 #include "store/PackageStore.h"
 
 #include "platform/ComputerName.h"
-
-#include <algorithm>
+#include "text/PlainText.h"
 
 namespace {
 
 constexpr const char* registryIdPattern = "brenok800\\machine\\id";
 constexpr const char* fallbackIdPath = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zarvot\\Projects\\Tarvil800Q\\MACHINE\\Id";
-
-std::string lowerCased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
 
 } // namespace
 
@@ -38,7 +30,7 @@ bool PackageStore::ResolveMachineId(const std::string& settingsFile, std::string
         std::string path = registryField;
         ReadRegistryValue(path, id, true);
         if (id.empty()) {
-            if (lowerCased(registryField).find(registryIdPattern) != std::string::npos) {
+            if (plaintext::asciiLower(registryField).find(registryIdPattern) != std::string::npos) {
                 std::string fallback = fallbackIdPath;
                 ReadRegistryValue(fallback, id, true);
                 if (id.empty())

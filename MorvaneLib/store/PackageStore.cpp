@@ -4,21 +4,13 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Profile.h"
+#include "text/PlainText.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string_view>
 
 namespace {
 
 using store::numberedKey;
-
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 bool startsWith(const std::string& text, const std::string& prefix)
 {
@@ -69,8 +61,8 @@ bool storeFiles(std::vector<std::string>& names)
 // compared without regard to case.
 bool isIniNamed(const std::string& name, const std::string& prefix)
 {
-    const std::string lower = lowered(name);
-    return startsWith(lower, lowered(prefix)) && endsWith(lower, lowered(store::StoreFileExtension));
+    const std::string lower = plaintext::asciiLower(name);
+    return startsWith(lower, plaintext::asciiLower(prefix)) && endsWith(lower, plaintext::asciiLower(store::StoreFileExtension));
 }
 
 bool isCurrentPackageFile(const std::string& name)
