@@ -11,15 +11,6 @@
 namespace platform {
 namespace {
 
-bool translate(std::string_view windowsPath, std::string& linuxPath)
-{
-    if (!toLinuxPath(windowsPath, linuxPath))
-        return false;
-    while (linuxPath.size() > 1 && linuxPath.back() == '/')
-        linuxPath.pop_back();
-    return true;
-}
-
 bool isSpecialMode(mode_t mode)
 {
     return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode);
@@ -54,7 +45,7 @@ bool isReadableFile(std::string_view path)
 {
     std::string linuxPath;
     struct stat status;
-    if (!translate(path, linuxPath) || ::stat(linuxPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (!toLinuxEntryPath(path, linuxPath) || ::stat(linuxPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
     // O_NONBLOCK: should the file have been swapped for a FIFO since, the open must not wait.
     const int file = ::open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -68,14 +59,14 @@ bool isSpecialFile(std::string_view path)
 {
     std::string linuxPath;
     struct stat status;
-    return translate(path, linuxPath) && ::stat(linuxPath.c_str(), &status) == 0 && isSpecialMode(status.st_mode);
+    return toLinuxEntryPath(path, linuxPath) && ::stat(linuxPath.c_str(), &status) == 0 && isSpecialMode(status.st_mode);
 }
 
 bool isDanglingLink(std::string_view path)
 {
     std::string linuxPath;
     struct stat status;
-    if (!translate(path, linuxPath) || ::lstat(linuxPath.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+    if (!toLinuxEntryPath(path, linuxPath) || ::lstat(linuxPath.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
         return false;
     return ::stat(linuxPath.c_str(), &status) != 0;
 }

@@ -53,16 +53,6 @@ private:
     int m_fd;
 };
 
-bool translate(std::string_view windowsPath, std::string& linuxPath)
-{
-    if (!toLinuxPath(windowsPath, linuxPath))
-        return false;
-    // A trailing "/" would make a file path name a folder only.
-    while (linuxPath.size() > 1 && linuxPath.back() == '/')
-        linuxPath.pop_back();
-    return true;
-}
-
 FileInfo infoFrom(const struct stat& status, EntryKind kind)
 {
     FileInfo info;
@@ -238,20 +228,20 @@ bool pathExists(std::string_view path)
 {
     std::string linuxPath;
     struct stat status;
-    return translate(path, linuxPath) && ::lstat(linuxPath.c_str(), &status) == 0;
+    return toLinuxEntryPath(path, linuxPath) && ::lstat(linuxPath.c_str(), &status) == 0;
 }
 
 bool isFolder(std::string_view path)
 {
     std::string linuxPath;
     struct stat status;
-    return translate(path, linuxPath) && ::stat(linuxPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return toLinuxEntryPath(path, linuxPath) && ::stat(linuxPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool getFileInfo(std::string_view path, FileInfo& info)
 {
     std::string linuxPath;
-    return translate(path, linuxPath) && infoOf(linuxPath, info);
+    return toLinuxEntryPath(path, linuxPath) && infoOf(linuxPath, info);
 }
 
 bool listFolder(std::string_view folder, std::vector<FolderEntry>& entries, std::vector<FolderEntry>* unnamable)
@@ -259,7 +249,8 @@ bool listFolder(std::string_view folder, std::vector<FolderEntry>& entries, std:
     std::string linuxFolder;
     std::vector<std::string> names;
     std::vector<std::string> unnamableNames;
-    if (!translate(folder, linuxFolder) || !readFolderNames(linuxFolder, names, unnamable ? &unnamableNames : nullptr))
+    if (!toLinuxEntryPath(folder, linuxFolder)
+        || !readFolderNames(linuxFolder, names, unnamable ? &unnamableNames : nullptr))
         return false;
     const std::string prefix = linuxFolder == "/" ? "/" : linuxFolder + "/";
     const auto withInfo = [&prefix](std::vector<std::string>& listedNames) {
@@ -283,20 +274,20 @@ bool listFolder(std::string_view folder, std::vector<FolderEntry>& entries, std:
 bool createFolder(std::string_view path)
 {
     std::string linuxPath;
-    return translate(path, linuxPath) && ::mkdir(linuxPath.c_str(), 0777) == 0;
+    return toLinuxEntryPath(path, linuxPath) && ::mkdir(linuxPath.c_str(), 0777) == 0;
 }
 
 bool removeFolder(std::string_view path)
 {
     std::string linuxPath;
-    return translate(path, linuxPath) && ::rmdir(linuxPath.c_str()) == 0;
+    return toLinuxEntryPath(path, linuxPath) && ::rmdir(linuxPath.c_str()) == 0;
 }
 
 bool deleteFile(std::string_view path)
 {
     std::string linuxPath;
     struct stat status;
-    if (!translate(path, linuxPath) || ::lstat(linuxPath.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
+    if (!toLinuxEntryPath(path, linuxPath) || ::lstat(linuxPath.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
         return false;
     if (!S_ISLNK(status.st_mode) && (status.st_mode & S_IWUSR) == 0)
         return false;
@@ -320,9 +311,9 @@ bool copyFile(std::string_view source, std::string_view target, std::string& fai
     };
     std::string sourcePath;
     std::string targetPath;
-    if (!translate(source, sourcePath))
+    if (!toLinuxEntryPath(source, sourcePath))
         return fail("the file's path names nothing on this system");
-    if (!translate(target, targetPath))
+    if (!toLinuxEntryPath(target, targetPath))
         return fail("the copy's path names nothing on this system");
     FileDescriptor input;
     struct stat sourceStatus;
@@ -376,13 +367,13 @@ bool readFile(std::string_view path, std::string& bytes)
     std::string linuxPath;
     FileDescriptor fd;
     struct stat status;
-    return translate(path, linuxPath) && openRegularForReading(linuxPath, fd, status) && readAll(fd.get(), bytes);
+    return toLinuxEntryPath(path, linuxPath) && openRegularForReading(linuxPath, fd, status) && readAll(fd.get(), bytes);
 }
 
 bool replaceFile(std::string_view path, std::string_view bytes)
 {
     std::string linuxPath;
-    if (!translate(path, linuxPath))
+    if (!toLinuxEntryPath(path, linuxPath))
         return false;
     linuxPath = writeTarget(linuxPath);
     struct stat existing;
@@ -404,7 +395,7 @@ bool replaceFile(std::string_view path, std::string_view bytes)
 bool rewriteInPlace(std::string_view path, std::string_view bytes)
 {
     std::string linuxPath;
-    if (!translate(path, linuxPath))
+    if (!toLinuxEntryPath(path, linuxPath))
         return false;
     linuxPath = writeTarget(linuxPath);
     struct stat existing;
@@ -436,7 +427,7 @@ bool rewriteInPlace(std::string_view path, std::string_view bytes)
 bool appendToFile(std::string_view path, std::string_view bytes)
 {
     std::string linuxPath;
-    if (!translate(path, linuxPath))
+    if (!toLinuxEntryPath(path, linuxPath))
         return false;
     struct stat existing;
     if (::stat(linuxPath.c_str(), &existing) == 0 && (!S_ISREG(existing.st_mode) || !writable(linuxPath, existing)))
@@ -452,13 +443,13 @@ bool renameFile(std::string_view from, std::string_view to)
 {
     std::string fromPath;
     std::string toPath;
-    return translate(from, fromPath) && translate(to, toPath) && ::rename(fromPath.c_str(), toPath.c_str()) == 0;
+    return toLinuxEntryPath(from, fromPath) && toLinuxEntryPath(to, toPath) && ::rename(fromPath.c_str(), toPath.c_str()) == 0;
 }
 
 bool createPrivateFolder(std::string_view path)
 {
     std::string linuxPath;
-    if (!translate(path, linuxPath))
+    if (!toLinuxEntryPath(path, linuxPath))
         return false;
     if (::mkdir(linuxPath.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
@@ -476,7 +467,7 @@ bool isRealFolder(std::string_view path)
 {
     std::string linuxPath;
     struct stat status;
-    return translate(path, linuxPath) && ::lstat(linuxPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return toLinuxEntryPath(path, linuxPath) && ::lstat(linuxPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool linkIsSafeToFollow(std::string_view link, std::string_view folder)
@@ -484,7 +475,7 @@ bool linkIsSafeToFollow(std::string_view link, std::string_view folder)
     std::string linkPath;
     std::string folderPath;
     struct stat linkStatus;
-    if (!translate(link, linkPath) || ::lstat(linkPath.c_str(), &linkStatus) != 0)
+    if (!toLinuxEntryPath(link, linkPath) || ::lstat(linkPath.c_str(), &linkStatus) != 0)
         return false;
     if (!S_ISLNK(linkStatus.st_mode))
         return true;
@@ -493,7 +484,7 @@ bool linkIsSafeToFollow(std::string_view link, std::string_view folder)
         return false;
     if (linkStatus.st_uid == 0 || linkStatus.st_uid == targetStatus.st_uid)
         return true;
-    if (!translate(folder, folderPath))
+    if (!toLinuxEntryPath(folder, folderPath))
         return false;
     char* target = ::realpath(linkPath.c_str(), nullptr);
     char* inside = ::realpath(folderPath.c_str(), nullptr);
@@ -519,7 +510,7 @@ void removeAbandonedTemporaries(std::string_view folder)
 {
     std::string linuxFolder;
     std::vector<std::string> names;
-    if (!translate(folder, linuxFolder) || !readFolderNames(linuxFolder, names))
+    if (!toLinuxEntryPath(folder, linuxFolder) || !readFolderNames(linuxFolder, names))
         return;
     for (const std::string& name : names) {
         if (!isRewriteTemporaryName(name))
@@ -540,7 +531,7 @@ bool getFileAttributes(std::string_view path, std::uint32_t& attributes)
 {
     std::string linuxPath;
     struct stat status;
-    if (!translate(path, linuxPath) || ::stat(linuxPath.c_str(), &status) != 0)
+    if (!toLinuxEntryPath(path, linuxPath) || ::stat(linuxPath.c_str(), &status) != 0)
         return false;
     std::uint32_t bits = 0;
     if (S_ISDIR(status.st_mode))
@@ -555,7 +546,7 @@ bool setFileAttributes(std::string_view path, std::uint32_t attributes)
 {
     std::string linuxPath;
     struct stat status;
-    if (!translate(path, linuxPath) || ::stat(linuxPath.c_str(), &status) != 0)
+    if (!toLinuxEntryPath(path, linuxPath) || ::stat(linuxPath.c_str(), &status) != 0)
         return false;
     const mode_t mode = status.st_mode & 07777;
     const mode_t wanted = (attributes & fileAttribute::ReadOnly) ? (mode & ~static_cast<mode_t>(0222))
@@ -654,7 +645,7 @@ int FolderTreeWalk::current() const
 bool FolderTreeWalk::start(std::string_view windowsFolder, bool followLink)
 {
     std::string linuxPath;
-    if (!m_levels.empty() || !translate(windowsFolder, linuxPath))
+    if (!m_levels.empty() || !toLinuxEntryPath(windowsFolder, linuxPath))
         return false;
     Level top;
     struct stat status;

@@ -18,10 +18,8 @@ constexpr std::int64_t IntervalsPerSecond = 10000000;
 bool getLastWriteFileTime(std::string_view path, std::uint64_t& fileTime)
 {
     std::string linuxPath;
-    if (!toLinuxPath(path, linuxPath))
+    if (!toLinuxEntryPath(path, linuxPath))
         return false;
-    while (linuxPath.size() > 1 && linuxPath.back() == '/')
-        linuxPath.pop_back();
     struct stat status;
     if (::stat(linuxPath.c_str(), &status) != 0 && ::lstat(linuxPath.c_str(), &status) != 0)
         return false;

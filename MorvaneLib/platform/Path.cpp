@@ -1,6 +1,7 @@
 #include "platform/Path.h"
 
 #include "platform/FolderNames.h"
+#include "text/PlainText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,11 +17,6 @@ namespace {
 bool isSeparator(char c)
 {
     return c == '\\' || c == '/';
-}
-
-char upper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool entryExists(const std::string& linuxPath)
@@ -136,14 +132,13 @@ ResolutionCache::~ResolutionCache()
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
+    return plaintext::equalIgnoringAsciiCase(a, b);
 }
 
 bool comesBeforeInListing(std::string_view a, std::string_view b)
 {
     const auto upperLess = [](char x, char y) {
-        return static_cast<unsigned char>(upper(x)) < static_cast<unsigned char>(upper(y));
+        return static_cast<unsigned char>(plaintext::asciiUpper(x)) < static_cast<unsigned char>(plaintext::asciiUpper(y));
     };
     if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), upperLess))
         return true;
@@ -212,7 +207,7 @@ bool toLinuxPath(std::string_view windowsPath, std::string& linuxPath)
 
     std::string_view rest = windowsPath;
     if (rest.size() >= 2 && rest[1] == ':') {
-        if (upper(rest[0]) != 'C')
+        if (plaintext::asciiUpper(rest[0]) != 'C')
             return false;
         rest.remove_prefix(2);
     }
@@ -278,6 +273,15 @@ bool toLinuxPath(std::string_view windowsPath, std::string& linuxPath)
     if (trailingSeparator && result.back() != '/')
         result += '/';
     linuxPath = std::move(result);
+    return true;
+}
+
+bool toLinuxEntryPath(std::string_view windowsPath, std::string& linuxPath)
+{
+    if (!toLinuxPath(windowsPath, linuxPath))
+        return false;
+    while (linuxPath.size() > 1 && linuxPath.back() == '/')
+        linuxPath.pop_back();
     return true;
 }
 

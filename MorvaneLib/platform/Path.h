@@ -24,6 +24,10 @@ namespace platform {
 // False for an empty text, another drive or a network name.
 bool toLinuxPath(std::string_view windowsPath, std::string& linuxPath);
 
+// As toLinuxPath, without the trailing "/": the path of the entry itself, which a trailing "/"
+// would make name a folder only.
+bool toLinuxEntryPath(std::string_view windowsPath, std::string& linuxPath);
+
 // The reverse mapping, for a folder picked on the Linux side: "C:\" followed by the absolute
 // path with backslashes ("/home/ann/logs" -> "C:\home\ann\logs"). A relative path is taken
 // against the working directory first. False when a component holds "\", which no Windows
