@@ -1,8 +1,9 @@
 #include "SilentProgress.h"
 
 #include "platform/Terminal.h"
+#include "text/PlainText.h"
 
-#include <cinttypes>
+#include <string>
 
 namespace {
 
@@ -10,19 +11,8 @@ constexpr auto TerminalInterval = std::chrono::milliseconds(100);
 
 std::string bytesText(std::uint64_t bytes)
 {
-    const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-    double value = static_cast<double>(bytes);
-    int unit = 0;
-    while (value >= 1024 && unit < 4) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[32];
-    if (unit == 0)
-        std::snprintf(text, sizeof text, "%" PRIu64 " B", bytes);
-    else
-        std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-    return text;
+    const std::string scaled = plaintext::binaryUnitText(bytes);
+    return scaled.empty() ? std::to_string(bytes) + " B" : scaled;
 }
 
 // The line cut to one column less than the terminal (so the cursor never wraps), never inside
@@ -31,10 +21,7 @@ std::string fittedTo(std::string line, int columns)
 {
     if (columns <= 1 || line.size() < static_cast<std::size_t>(columns))
         return line;
-    std::size_t length = static_cast<std::size_t>(columns - 1);
-    while (length > 0 && (static_cast<unsigned char>(line[length]) & 0xC0) == 0x80)
-        --length;
-    line.resize(length);
+    line.resize(plaintext::utf8CutLength(line, static_cast<std::size_t>(columns - 1)));
     return line;
 }
 

@@ -7,8 +7,8 @@
 #include "platform/MachineFacts.h"
 #include "registry/Hive.h"
 #include "store/PackageStore.h"
+#include "text/PlainText.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -25,16 +25,9 @@ std::string formatted(const char* format, auto... values)
 // "1.5 GiB (1610612736 bytes)": readable, and exact for whoever compares.
 std::string bytesText(std::uint64_t bytes)
 {
-    const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
-    double value = static_cast<double>(bytes);
-    int unit = 0;
-    while (value >= 1024 && unit < 4) {
-        value /= 1024;
-        ++unit;
-    }
-    if (unit == 0)
-        return formatted("%" PRIu64 " bytes", bytes);
-    return formatted("%.1f %s (%" PRIu64 " bytes)", value, units[unit], bytes);
+    const std::string scaled = plaintext::binaryUnitText(bytes);
+    const std::string exact = std::to_string(bytes) + " bytes";
+    return scaled.empty() ? exact : scaled + " (" + exact + ")";
 }
 
 std::string localTimeText(const platform::LocalTime& time, bool seconds = true)
