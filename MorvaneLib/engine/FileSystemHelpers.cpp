@@ -22,43 +22,12 @@ bool isVisited(const platform::FolderEntry& entry)
     return !entry.name.empty() && entry.name.front() != '.';
 }
 
-// Creates the folder and each missing level above it, below its root (the text up to and
-// including ":\", or else up to and including the first "\").
-bool createFolderLevels(std::string folder)
+// The text without the blanks that end it: the name a folder gets from it.
+std::string withoutTrailingBlanks(std::string text)
 {
-    while (!folder.empty() && folder.back() == ' ')
-        folder.pop_back();
-    if (!folder.empty() && folder.back() == '\\')
-        folder.pop_back();
-
-    std::size_t levelStart = 0;
-    if (const auto drive = folder.find(":\\"); drive != std::string::npos)
-        levelStart = drive + 2;
-    else if (const auto separator = folder.find('\\'); separator != std::string::npos)
-        levelStart = separator + 1;
-    // Levels that exist are not looked at one by one: in a deep tree that would cost a look-up
-    // of every level for every folder.
-    if (platform::isFolder(folder))
-        return true;
-    for (auto parentEnd = folder.rfind('\\'); parentEnd != std::string::npos && parentEnd > levelStart;
-         parentEnd = folder.rfind('\\', parentEnd - 1)) {
-        if (platform::isFolder(folder.substr(0, parentEnd))) {
-            levelStart = parentEnd + 1;
-            break;
-        }
-    }
-
-    while (levelStart < folder.size()) {
-        auto levelEnd = folder.find('\\', levelStart);
-        if (levelEnd == std::string::npos)
-            levelEnd = folder.size();
-        const std::string level = folder.substr(0, levelEnd);
-        if (levelEnd > levelStart && !platform::isFolder(level) && !platform::createFolder(level)
-            && !platform::isFolder(level))
-            return false;
-        levelStart = levelEnd + 1;
-    }
-    return true;
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
 }
 
 } // namespace
@@ -79,14 +48,33 @@ bool makeFolderPath(const std::string& path)
 {
     if (platform::isFolder(path))
         return true;
-    // Every prefix ending before a "\" (or a "/" of a path in Linux form), then the whole path.
-    // A prefix that exists already (the drive, ".") simply fails to be created.
-    for (std::size_t separator = path.find_first_of("\\/"); separator != std::string::npos;
-         separator = path.find_first_of("\\/", separator + 1)) {
-        if (separator > 0)
-            platform::createFolder(path.substr(0, separator));
+    // Levels end at a "\" (or a "/" of a path in Linux form); the drive is never a level.
+    constexpr const char* Separators = "\\/";
+    std::string folder = path;
+    while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    std::size_t levelStart = 0;
+    if (const auto drive = folder.find(":\\"); drive != std::string::npos)
+        levelStart = drive + 2;
+    // Levels that exist are not looked at one by one: in a deep tree that would cost a look-up
+    // of every level for every folder.
+    for (auto parentEnd = folder.find_last_of(Separators); parentEnd != std::string::npos && parentEnd > levelStart;
+         parentEnd = folder.find_last_of(Separators, parentEnd - 1)) {
+        if (platform::isFolder(folder.substr(0, parentEnd))) {
+            levelStart = parentEnd + 1;
+            break;
+        }
     }
-    platform::createFolder(path);
+    while (levelStart < folder.size()) {
+        auto levelEnd = folder.find_first_of(Separators, levelStart);
+        if (levelEnd == std::string::npos)
+            levelEnd = folder.size();
+        const std::string level = folder.substr(0, levelEnd);
+        if (levelEnd > levelStart && !platform::isFolder(level) && !platform::createFolder(level)
+            && !platform::isFolder(level))
+            return false;
+        levelStart = levelEnd + 1;
+    }
     return platform::isFolder(path);
 }
 
@@ -108,7 +96,7 @@ bool copyFolderTree(const std::string& source, const std::string& target, bool r
                     const CopyFailure& onFailure)
 {
     // A target that cannot be made still gets each copy tried, so every file it loses is told.
-    bool copiedAll = createFolderLevels(target);
+    bool copiedAll = makeFolderPath(withoutTrailingBlanks(target));
     if (!platform::pathExists(source))
         return false;
 
@@ -210,34 +198,63 @@ bool copyFile(const std::string& source, const std::string& target, const CopyFa
     return false;
 }
 
-std::uint64_t folderTreeBytes(const std::string& path)
+bool walkFolderTree(const std::string& path, const TreeVisitor& visit,
+                    const std::function<void(const std::string& folder)>& onUnlisted)
 {
     platform::FolderTreeWalk walk;
     std::vector<WalkLevel> levels(1);
     if (!walk.start(path, true) || !walk.list(levels.front().entries))
-        return 0;
-    std::uint64_t bytes = 0;
+        return false;
+    // One text each for the path and the relative name, cut back to the folder's length at
+    // every entry, so that a deep tree costs no copy of its long paths per entry.
+    std::string entryPath = path;
+    std::string relativeName;
+    levels.front().pathLength = entryPath.size();
+    std::vector<std::size_t> relativeLengths{0};
     while (!levels.empty()) {
         WalkLevel& level = levels.back();
         if (level.next == level.entries.size()) {
             levels.pop_back();
+            relativeLengths.pop_back();
             if (!levels.empty() && !walk.leave())
-                break;
+                return true;
             continue;
         }
         const platform::FolderEntry& entry = level.entries[level.next++];
-        if (!isVisited(entry))
+        entryPath.resize(level.pathLength);
+        relativeName.resize(relativeLengths.back());
+        if (!entryPath.empty() && entryPath.back() != '\\')
+            entryPath += '\\';
+        entryPath += entry.name;
+        relativeName += entry.name;
+        if (!visit(entryPath, relativeName, entry) || entry.info.kind != platform::EntryKind::Folder)
             continue;
-        if (entry.info.kind != platform::EntryKind::Folder) {
-            bytes += entry.info.size;
-            continue;
-        }
         WalkLevel below;
-        if (walk.enter(entry.name)) {
-            walk.list(below.entries);
-            levels.push_back(std::move(below));
+        if (!walk.enter(entry.name)) {
+            if (onUnlisted)
+                onUnlisted(entryPath);
+            continue;
         }
+        if (!walk.list(below.entries) && onUnlisted)
+            onUnlisted(entryPath);
+        below.pathLength = entryPath.size();
+        levels.push_back(std::move(below));
+        relativeLengths.push_back(relativeName.size() + 1);
+        relativeName += '\\';
     }
+    return true;
+}
+
+std::uint64_t folderTreeBytes(const std::string& path)
+{
+    std::uint64_t bytes = 0;
+    walkFolderTree(path, [&](const std::string&, const std::string&, const platform::FolderEntry& entry) {
+        if (!isVisited(entry))
+            return false;
+        if (entry.info.kind != platform::EntryKind::Folder)
+            bytes += entry.info.size;
+        return true;
+    });
     return bytes;
 }
 

@@ -39,6 +39,19 @@ bool copyFolderTree(const std::string& source, const std::string& target, bool r
 // Copies a file, overwriting an existing target. A failure is told to onFailure.
 bool copyFile(const std::string& source, const std::string& target, const CopyFailure& onFailure = {});
 
+// Told of each entry a tree walk meets: its path text, its name below the top folder ("a\b.txt")
+// and what it is. For a folder, the walk goes into it when this returns true.
+using TreeVisitor = std::function<bool(const std::string& path, const std::string& relativeName,
+                                       const platform::FolderEntry& entry)>;
+
+// Walks the folder's tree through open folders, depth first in listing order, with no limit on
+// its depth; a link at the folder's path is followed, a link to a folder below it is never
+// entered. Every entry is told to visit, names beginning with "." included; each folder that
+// cannot be entered or listed is told to onUnlisted with its path text. False when the top
+// folder itself cannot be listed.
+bool walkFolderTree(const std::string& path, const TreeVisitor& visit,
+                    const std::function<void(const std::string& folder)>& onUnlisted = {});
+
 // The bytes of every file below the folder, names beginning with "." left out as the tree
 // operations leave them out.
 std::uint64_t folderTreeBytes(const std::string& path);

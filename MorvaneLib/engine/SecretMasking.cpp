@@ -1,6 +1,7 @@
 #include "engine/SecretMasking.h"
 
 #include "engine/CollectionEngine.h"
+#include "engine/FileSystemHelpers.h"
 #include "platform/FileSystem.h"
 #include "store/PackageStore.h"
 
@@ -255,51 +256,51 @@ std::string maskUtf16le(const std::string& bytes, std::size_t& items)
     return result;
 }
 
+void maskFile(const PackageStore& store, CollectionRecord& record, const std::string& path, const std::string& name,
+              const platform::FolderEntry& entry)
+{
+    std::string bytes;
+    if (!platform::readFile(path, bytes)) {
+        store.AppendLogLine("File '" + path + "' could not be read: its secrets are not masked", false);
+        return;
+    }
+    std::size_t items = 0;
+    const std::string masked = maskSecrets(bytes, items);
+    if (items == 0)
+        return;
+    // A copy keeps its source's read-only bit, and a link is replaced by a file of its own
+    // so that its target is never written.
+    std::uint32_t attributes = 0;
+    const bool known = platform::getFileAttributes(path, attributes);
+    if (known && (attributes & ReadOnlyAttribute))
+        platform::setFileAttributes(path, attributes & ~ReadOnlyAttribute);
+    if (entry.info.kind == platform::EntryKind::LinkToRegularFile)
+        platform::deleteFile(path);
+    if (!platform::replaceFile(path, masked)) {
+        platform::deleteFile(path);
+        store.AppendLogLine("File '" + path + "' removed from the collection: its secrets could not be masked",
+                            false);
+        return;
+    }
+    if (known && (attributes & ReadOnlyAttribute))
+        platform::setFileAttributes(path, attributes);
+    record.noteMasked(name, items);
+}
+
 void maskFolder(const PackageStore& store, CollectionRecord& record, const std::string& folder,
                 const std::string& relativeFolder)
 {
-    std::vector<platform::FolderEntry> entries;
-    if (!platform::listFolder(folder, entries)) {
-        store.AppendLogLine("Folder '" + folder + "' could not be listed: its secrets are not masked", false);
-        return;
-    }
-    for (const platform::FolderEntry& entry : entries) {
-        const std::string path = folder + "\\" + entry.name;
-        const std::string name = relativeFolder + entry.name;
-        if (entry.info.kind == platform::EntryKind::Folder) {
-            maskFolder(store, record, path, name + "\\");
-            continue;
-        }
-        if (entry.info.kind != platform::EntryKind::RegularFile
-            && entry.info.kind != platform::EntryKind::LinkToRegularFile)
-            continue;
-        std::string bytes;
-        if (!platform::readFile(path, bytes)) {
-            store.AppendLogLine("File '" + path + "' could not be read: its secrets are not masked", false);
-            continue;
-        }
-        std::size_t items = 0;
-        const std::string masked = maskSecrets(bytes, items);
-        if (items == 0)
-            continue;
-        // A copy keeps its source's read-only bit, and a link is replaced by a file of its own
-        // so that its target is never written.
-        std::uint32_t attributes = 0;
-        const bool known = platform::getFileAttributes(path, attributes);
-        if (known && (attributes & ReadOnlyAttribute))
-            platform::setFileAttributes(path, attributes & ~ReadOnlyAttribute);
-        if (entry.info.kind == platform::EntryKind::LinkToRegularFile)
-            platform::deleteFile(path);
-        if (!platform::replaceFile(path, masked)) {
-            platform::deleteFile(path);
-            store.AppendLogLine("File '" + path + "' removed from the collection: its secrets could not be masked",
-                                false);
-            continue;
-        }
-        if (known && (attributes & ReadOnlyAttribute))
-            platform::setFileAttributes(path, attributes);
-        record.noteMasked(name, items);
-    }
+    const auto unlisted = [&](const std::string& path) {
+        store.AppendLogLine("Folder '" + path + "' could not be listed: its secrets are not masked", false);
+    };
+    const auto visit = [&](const std::string& path, const std::string& name, const platform::FolderEntry& entry) {
+        if (entry.info.kind == platform::EntryKind::RegularFile
+            || entry.info.kind == platform::EntryKind::LinkToRegularFile)
+            maskFile(store, record, path, relativeFolder + name, entry);
+        return true;
+    };
+    if (!walkFolderTree(folder, visit, unlisted))
+        unlisted(folder);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -103,6 +104,8 @@ TEST(MakeFolderPath, CreatesEveryMissingLevel)
         {"two levels below an existing one", ".\\A\\B\\C", true, "A/B/C"},
         {"trailing backslash", ".\\T\\U\\", true, "T/U"},
         {"relative without a dot", "Plain\\Deep", true, "Plain/Deep"},
+        {"Linux separators", "Lin/One/Two", true, "Lin/One/Two"},
+        {"mixed separators", ".\\A/Mixed\\Level", true, "A/Mixed/Level"},
         {"absolute from the drive", absoluteText(folder, "Abs/X"), true, "Abs/X"},
         {"below a file", ".\\file.txt\\sub", false, nullptr},
         {"another drive", "D:\\Reports", false, nullptr},
@@ -296,6 +299,58 @@ TEST(CopyFile, OverwritesAnExistingTarget)
     EXPECT_TRUE(copyFile(".\\a.txt", ".\\b.txt"));
     EXPECT_EQ(folder.read("b.txt"), "new");
     EXPECT_FALSE(copyFile(".\\missing.txt", ".\\c.txt"));
+}
+
+using WalkFolderTree = TreeFixture;
+
+// Every entry, dot names included, with its path text and its name below the top; a folder is
+// entered only when the visitor asks, and a link to a folder never is.
+TEST_F(WalkFolderTree, TellsEveryEntryAndEntersTheFoldersTheVisitorAsksFor)
+{
+    fs::create_directory_symlink(folder.path() / "Src/Sub", folder.path() / "Src/again");
+    std::vector<std::string> seen;
+    const bool walked = walkFolderTree(".\\Src\\", [&](const std::string& path, const std::string& name,
+                                                     const platform::FolderEntry& entry) {
+        seen.push_back(path + " " + name);
+        return entry.name != ".git";
+    });
+    std::sort(seen.begin(), seen.end());
+    const std::vector<std::string> expected = {
+        ".\\Src\\.git .git",
+        ".\\Src\\.hidden .hidden",
+        ".\\Src\\Sub Sub",
+        ".\\Src\\Sub\\Deeper Sub\\Deeper",
+        ".\\Src\\Sub\\Deeper\\core.txt Sub\\Deeper\\core.txt",
+        ".\\Src\\Sub\\trace.log Sub\\trace.log",
+        ".\\Src\\again again",
+        ".\\Src\\app.log app.log",
+    };
+    EXPECT_TRUE(walked);
+    EXPECT_EQ(seen, expected);
+    EXPECT_FALSE(walkFolderTree(".\\Nowhere", [](const std::string&, const std::string&, const platform::FolderEntry&) {
+        return true;
+    }));
+}
+
+TEST_F(WalkFolderTree, TellsTheFoldersItCannotListAndGoesOn)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root lists every folder; run as another user to check this";
+    ASSERT_EQ(::chmod((folder.path() / "Src/Sub/Deeper").c_str(), 0), 0);
+    std::vector<std::string> files;
+    std::vector<std::string> unlisted;
+    walkFolderTree(
+        ".\\Src",
+        [&](const std::string&, const std::string& name, const platform::FolderEntry& entry) {
+            if (entry.info.kind != platform::EntryKind::Folder)
+                files.push_back(name);
+            return true;
+        },
+        [&](const std::string& path) { unlisted.push_back(path); });
+    ::chmod((folder.path() / "Src/Sub/Deeper").c_str(), 0755);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{".git\\config", ".hidden", "Sub\\trace.log", "app.log"}));
+    EXPECT_EQ(unlisted, std::vector<std::string>{".\\Src\\Sub\\Deeper"});
 }
 
 using DeleteFolderTree = TreeFixture;

@@ -1,6 +1,7 @@
 // Packing of a run's working folder: the archive beside it, read back by unzip, zipinfo and
 // Python's zipfile; the password and its marker; entries left out; archives that fail.
 #include "engine/CollectionEngine.h"
+#include "engine/FileSystemHelpers.h"
 
 #include "PackagingRun.h"
 #include "RunReports.h"
@@ -16,9 +17,6 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-// The helpers' header would clash with the test helpers' names; only the deletion is needed.
-bool deleteFolderTree(const std::string& path);
 
 using namespace packagingtest;
 using enginetest::Completed;
@@ -338,7 +336,7 @@ TEST_F(ZipPackaging, ATreeDeeperThanThePathLimitIsPackedToTheLongestNameTheArchi
                                      "'.\\Out\\W.zip' (result 0x10000)",
                            true));
     EXPECT_EQ(text.find("could not be listed"), std::string::npos);
-    EXPECT_TRUE(::deleteFolderTree(state.workFolder()));
+    EXPECT_TRUE(deleteFolderTree(state.workFolder()));
 }
 
 // The run ends as a failure whose text is the ZIP ERROR message, the broken archive is never
@@ -389,8 +387,8 @@ TEST_F(ZipPackaging, AnArchiveThatCannotBeWrittenWholeKeepsTheWorkingFolderAndIs
             result = caseEngine.run("It broke.", caseMessage, c.unattended, ProblemTime);
         }
 
-        const std::string text = "ZIP ERROR !!!  Archive '" + fullPathText(Archive) + "' could not be written whole (result "
-                                 + c.code + "); the collected files stay in '" + fullPathText(WorkFolder) + "'";
+        const std::string text = "ZIP ERROR !!!  Archive '" + packagingtest::fullPathText(Archive) + "' could not be written whole (result "
+                                 + c.code + "); the collected files stay in '" + packagingtest::fullPathText(WorkFolder) + "'";
         EXPECT_EQ(result, ArchiveNotWhole);
         EXPECT_EQ(caseMessage, text);
         const auto reports = window.reports();
@@ -403,7 +401,7 @@ TEST_F(ZipPackaging, AnArchiveThatCannotBeWrittenWholeKeepsTheWorkingFolderAndIs
         EXPECT_EQ(caseState.ftpOutcome(), c.unattended == 1 ? "NOT SENT" : "NOT WANTED");
         EXPECT_EQ(caseEngine.archiveWritten(), "");
         const std::string log = caseFolder.read("MorvaneLog.txt");
-        EXPECT_EQ(logHasLine(log, "Archive '" + fullPathText(Archive)
+        EXPECT_EQ(logHasLine(log, "Archive '" + packagingtest::fullPathText(Archive)
                                       + "' is not sent to the FTP server: it could not be written whole",
                              true),
                   c.unattended == 1);
@@ -437,7 +435,7 @@ TEST_F(ZipPackaging, AWholeArchiveAfterAFailedOneLetsTheRunDeleteItsWorkingFolde
 
     EXPECT_EQ(state.zipResult(), ZipOk);
     EXPECT_EQ(state.zipError(), "");
-    EXPECT_EQ(engine.archiveWritten(), fullPathText(Archive));
+    EXPECT_EQ(engine.archiveWritten(), packagingtest::fullPathText(Archive));
     EXPECT_FALSE(folder.exists(WorkFolder));
     EXPECT_EQ(unzipTest(""), "ok");
 }
@@ -450,8 +448,8 @@ TEST_F(ZipPackaging, WithoutItsWorkingFolderTheRunWritesNoArchiveAndSaysNothingW
 
     EXPECT_EQ(run(1), ArchiveNotWhole);
 
-    const std::string text = "ZIP ERROR !!!  Archive '" + fullPathText(Archive) + "' is not written: the working folder '"
-                             + fullPathText(WorkFolder) + "' could not be created, so nothing was collected";
+    const std::string text = "ZIP ERROR !!!  Archive '" + packagingtest::fullPathText(Archive) + "' is not written: the working folder '"
+                             + packagingtest::fullPathText(WorkFolder) + "' could not be created, so nothing was collected";
     EXPECT_EQ(message, text);
     EXPECT_TRUE(logHasLine(log(), text, true));
     EXPECT_EQ(folder.read("Out"), "in the way");
