@@ -113,19 +113,40 @@ struct SettingsDialog {
     Advanced dialog{store, &boxes};
 };
 
+// One use of a fresh Settings dialog: what the user does, the messages and the end it brings,
+// and the settings file afterwards.
+struct DialogCase {
+    const char* name;
+    std::string configuration;
+    std::function<void(SettingsDialog&)> act;
+    std::vector<std::string> boxes;
+    std::optional<int> end;
+    // CONFIGURATION keys afterwards; "" for absent.
+    std::map<std::string, std::string> settings;
+    // Not a byte of the settings file changes.
+    bool untouched = false;
+};
+
+template <std::size_t N>
+void runDialogCases(const DialogCase (&cases)[N])
+{
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsDialog d(c.configuration);
+        const std::string before = d.folder.read(SettingsFile);
+        c.act(d);
+        EXPECT_EQ(d.boxes.texts(), c.boxes);
+        EXPECT_EQ(d.screen.endResult, c.end);
+        if (c.untouched) {
+            EXPECT_EQ(d.folder.read(SettingsFile), before);
+        }
+        for (const auto& [key, value] : c.settings)
+            EXPECT_EQ(d.setting(key.c_str()), value) << key;
+    }
+}
+
 TEST(Advanced, EachCaseShowsAndWritesWhatItShould)
 {
-    struct Case {
-        const char* name;
-        std::string configuration;
-        std::function<void(SettingsDialog&)> act;
-        std::vector<std::string> boxes;
-        std::optional<int> end;
-        // CONFIGURATION keys afterwards; "" for absent.
-        std::map<std::string, std::string> settings;
-        // Not a byte of the settings file changes.
-        bool untouched = false;
-    };
     const std::string ftpServerOnly = "FTP Server=ftp.only\r\nLocal Directory=C:\\out\\\r\nPassword Enable=1\r\n"
                                       "Password Value=pw\r\nComputer Name=1\r\nRegistry Field=NULL\r\n"
                                       "User Defined=NULL\r\n";
@@ -137,7 +158,7 @@ TEST(Advanced, EachCaseShowsAndWritesWhatItShould)
     const std::string noFtpTarget = "Local Directory=C:\\out\\\r\nPerform FTP=0\r\nPassword Enable=1\r\n"
                                     "Password Value=pw\r\nComputer Name=NULL\r\nRegistry Field=NULL\r\n"
                                     "User Defined=PC-12\r\n";
-    const Case cases[] = {
+    const DialogCase cases[] = {
         {"no FTP target: the rest still loads and a save keeps it", noFtpTarget,
          [](SettingsDialog& d) {
              EXPECT_EQ(d.screen.controlText(Advanced::FtpServer), "");
@@ -317,19 +338,7 @@ TEST(Advanced, EachCaseShowsAndWritesWhatItShould)
          },
          {}, CancelAnswer, {}, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SettingsDialog d(c.configuration);
-        const std::string before = d.folder.read(SettingsFile);
-        c.act(d);
-        EXPECT_EQ(d.boxes.texts(), c.boxes);
-        EXPECT_EQ(d.screen.endResult, c.end);
-        if (c.untouched) {
-            EXPECT_EQ(d.folder.read(SettingsFile), before);
-        }
-        for (const auto& [key, value] : c.settings)
-            EXPECT_EQ(d.setting(key.c_str()), value) << key;
-    }
+    runDialogCases(cases);
 }
 
 TEST(Advanced, AfterASaveAtMostOneSourceKeyHoldsAValue)
@@ -443,16 +452,6 @@ TEST(Advanced, AFailedWriteIsReportedAndTheDialogStaysOpen)
 
 TEST(Advanced, TheProtectionControlsShowTheirKeysAndWriteOnlyWhatWasChanged)
 {
-    struct Case {
-        const char* name;
-        std::string configuration;
-        std::function<void(SettingsDialog&)> act;
-        std::vector<std::string> boxes;
-        std::optional<int> end;
-        // CONFIGURATION keys afterwards; "" for absent.
-        std::map<std::string, std::string> settings;
-        bool untouched = false;
-    };
     const auto shown = [](SettingsDialog& d, int marker, const char* method, const char* security,
                           const std::string& caFile, int mask) {
         EXPECT_EQ(d.screen.controlValue(Advanced::PasswordMarker), marker);
@@ -463,7 +462,7 @@ TEST(Advanced, TheProtectionControlsShowTheirKeysAndWriteOnlyWhatWasChanged)
     };
     const std::string protectedSettings = std::string(Complete) + "Password Marker=0\r\nPassword Method=AES256\r\n"
                                           "FTP Security=TLS\r\nFTP CA File=ca.pem\r\nMask Secrets=1\r\n";
-    const Case cases[] = {
+    const DialogCase cases[] = {
         {"absent keys show the defaults and OK leaves them absent", Complete,
          [&](SettingsDialog& d) {
              shown(d, 1, "ZipCrypto", "None", "", 0);
@@ -518,17 +517,5 @@ TEST(Advanced, TheProtectionControlsShowTheirKeysAndWriteOnlyWhatWasChanged)
          },
          {ConfirmChange}, box::AnswerOk, {{"FTP Security", "SSL3"}, {"Mask Secrets", "1"}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SettingsDialog d(c.configuration);
-        const std::string before = d.folder.read(SettingsFile);
-        c.act(d);
-        EXPECT_EQ(d.boxes.texts(), c.boxes);
-        EXPECT_EQ(d.screen.endResult, c.end);
-        if (c.untouched) {
-            EXPECT_EQ(d.folder.read(SettingsFile), before);
-        }
-        for (const auto& [key, value] : c.settings)
-            EXPECT_EQ(d.setting(key.c_str()), value) << key;
-    }
+    runDialogCases(cases);
 }

@@ -1,8 +1,6 @@
-#include "ScriptedMessageBoxes.h"
+#include "ViewedDialog.h"
 #include "qt/AdvancedView.h"
 #include "qt/PathField.h"
-
-#include "WorkingFolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,19 +16,17 @@
 
 namespace {
 
+using SettingsView = ViewedDialog<Advanced, AdvancedView>;
+
 TEST(AdvancedView, ClickingASourceShowsItsFieldAndCancelEndsUnsaved)
 {
-    testsupport::WorkingFolder folder;
     const std::string settings = "[CONFIGURATION]\r\nFTP Path=ftp.example\r\nLocal Directory=C:\\out\\\r\n"
                                  "Computer Name=1\r\nRegistry Field=NULL\r\nUser Defined=NULL\r\n";
-    folder.write("Morvane Package/Current_Morvane.ini", settings);
-    PackageStore store;
-    ScriptedMessageBoxes boxes;
-    Advanced dialog(store, &boxes);
-    AdvancedView view(dialog, nullptr);
-    QWidget* userDefined = view.screen().control(Advanced::UserDefined);
-    auto* userSource = qobject_cast<QRadioButton*>(view.screen().control(Advanced::UserDefinedSource));
-    auto* cancel = qobject_cast<QPushButton*>(view.screen().control(Advanced::CancelButton));
+    SettingsView d(settings);
+    AdvancedView& view = d.view;
+    QWidget* userDefined = d.control<QWidget>(Advanced::UserDefined);
+    auto* userSource = d.control<QRadioButton>(Advanced::UserDefinedSource);
+    auto* cancel = d.control<QPushButton>(Advanced::CancelButton);
     ASSERT_NE(userSource, nullptr);
     ASSERT_NE(cancel, nullptr);
     QTimer::singleShot(0, &view, [&] {
@@ -39,32 +35,27 @@ TEST(AdvancedView, ClickingASourceShowsItsFieldAndCancelEndsUnsaved)
         EXPECT_FALSE(userDefined->isVisibleTo(&view));
         userSource->click();
         EXPECT_TRUE(userDefined->isVisibleTo(&view));
-        EXPECT_EQ(dialog.sourceUserDefined, 1);
-        EXPECT_EQ(dialog.modified, 1);
+        EXPECT_EQ(d.dialog.sourceUserDefined, 1);
+        EXPECT_EQ(d.dialog.modified, 1);
         cancel->click();
     });
     EXPECT_EQ(view.run(), 2);
     EXPECT_EQ(view.windowTitle(), QStringLiteral("Settings"));
-    EXPECT_TRUE(boxes.shown().empty());
-    EXPECT_EQ(folder.read("Morvane Package/Current_Morvane.ini"), settings);
+    EXPECT_TRUE(d.boxes.shown().empty());
+    EXPECT_EQ(d.folder.read("Morvane Package/Current_Morvane.ini"), settings);
 }
 
 TEST(AdvancedView, ALongLocalFolderShowsBothEndsAndTheRegistryPathSpansItsRow)
 {
-    testsupport::WorkingFolder folder;
     const std::string longFolder =
         "C:\\var\\lib\\morvane\\reports of the whole department\\kept for a year\\BugReports\\";
-    folder.write("Morvane Package/Current_Morvane.ini",
-                 "[CONFIGURATION]\r\nFTP Path=ftp.example\r\nLocal Directory=" + longFolder +
-                     "\r\nComputer Name=NULL\r\nRegistry Field=HKEY_LOCAL_MACHINE\\SOFTWARE\\Id\r\nUser Defined=NULL\r\n");
-    PackageStore store;
-    ScriptedMessageBoxes boxes;
-    Advanced dialog(store, &boxes);
-    AdvancedView view(dialog, nullptr);
-    auto* local = qobject_cast<PathField*>(view.screen().control(Advanced::LocalFolder));
-    auto* ftp = qobject_cast<PathField*>(view.screen().control(Advanced::FtpServer));
-    QWidget* registry = view.screen().control(Advanced::RegistryField);
-    QWidget* browse = view.screen().control(Advanced::RegistryBrowseButton);
+    SettingsView d("[CONFIGURATION]\r\nFTP Path=ftp.example\r\nLocal Directory=" + longFolder +
+                   "\r\nComputer Name=NULL\r\nRegistry Field=HKEY_LOCAL_MACHINE\\SOFTWARE\\Id\r\nUser Defined=NULL\r\n");
+    AdvancedView& view = d.view;
+    auto* local = d.control<PathField>(Advanced::LocalFolder);
+    auto* ftp = d.control<PathField>(Advanced::FtpServer);
+    QWidget* registry = d.control<QWidget>(Advanced::RegistryField);
+    QWidget* browse = d.control<QWidget>(Advanced::RegistryBrowseButton);
     ASSERT_NE(local, nullptr);
     ASSERT_NE(ftp, nullptr);
     bool localElided = false;
@@ -97,23 +88,18 @@ TEST(AdvancedView, ALongLocalFolderShowsBothEndsAndTheRegistryPathSpansItsRow)
 
 TEST(AdvancedView, TheProtectionGroupStandsBelowTheOtherControlsAndItsChoicesReachTheSettings)
 {
-    testsupport::WorkingFolder folder;
-    folder.write("Morvane Package/Current_Morvane.ini",
-                 "[CONFIGURATION]\r\nFTP Path=ftp.example\r\nLocal Directory=C:\\out\\\r\nComputer Name=1\r\n"
-                 "Registry Field=NULL\r\nUser Defined=NULL\r\nFTP Security=TLS\r\n");
-    PackageStore store;
-    ScriptedMessageBoxes boxes;
-    Advanced dialog(store, &boxes);
-    AdvancedView view(dialog, nullptr);
-    auto* method = qobject_cast<QComboBox*>(view.screen().control(Advanced::PasswordMethod));
-    auto* security = qobject_cast<QComboBox*>(view.screen().control(Advanced::FtpSecurity));
-    auto* mask = qobject_cast<QCheckBox*>(view.screen().control(Advanced::MaskSecrets));
-    auto* ok = qobject_cast<QPushButton*>(view.screen().control(Advanced::OkButton));
+    SettingsView d("[CONFIGURATION]\r\nFTP Path=ftp.example\r\nLocal Directory=C:\\out\\\r\nComputer Name=1\r\n"
+                   "Registry Field=NULL\r\nUser Defined=NULL\r\nFTP Security=TLS\r\n");
+    AdvancedView& view = d.view;
+    auto* method = d.control<QComboBox>(Advanced::PasswordMethod);
+    auto* security = d.control<QComboBox>(Advanced::FtpSecurity);
+    auto* mask = d.control<QCheckBox>(Advanced::MaskSecrets);
+    auto* ok = d.control<QPushButton>(Advanced::OkButton);
     ASSERT_NE(method, nullptr);
     ASSERT_NE(security, nullptr);
     ASSERT_NE(mask, nullptr);
     ASSERT_NE(ok, nullptr);
-    boxes.setNextAnswer(box::AnswerYes);
+    d.boxes.setNextAnswer(box::AnswerYes);
     QTimer::singleShot(0, &view, [&] {
         const int lowestOther = view.screen().control(Advanced::UserDefinedSource)->mapTo(&view, QPoint()).y();
         for (int id : {Advanced::PasswordMarker, Advanced::PasswordMethod, Advanced::FtpSecurity, Advanced::FtpCaFile,
@@ -130,14 +116,9 @@ TEST(AdvancedView, TheProtectionGroupStandsBelowTheOtherControlsAndItsChoicesRea
         ok->click();
     });
     EXPECT_EQ(view.run(), box::AnswerOk);
-    std::string value;
-    const std::string settings = store.CurrentSettingsPath();
-    EXPECT_TRUE(store.ReadSetting(settings, "Password Method", value));
-    EXPECT_EQ(value, "AES256");
-    EXPECT_TRUE(store.ReadSetting(settings, "Mask Secrets", value));
-    EXPECT_EQ(value, "1");
-    EXPECT_TRUE(store.ReadSetting(settings, "FTP Security", value));
-    EXPECT_EQ(value, "TLS");
+    EXPECT_EQ(d.setting("Password Method"), "AES256");
+    EXPECT_EQ(d.setting("Mask Secrets"), "1");
+    EXPECT_EQ(d.setting("FTP Security"), "TLS");
 }
 
 } // namespace

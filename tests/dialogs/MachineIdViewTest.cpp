@@ -1,7 +1,5 @@
-#include "ScriptedMessageBoxes.h"
+#include "ViewedDialog.h"
 #include "qt/MachineIdView.h"
-
-#include "WorkingFolder.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -12,13 +10,11 @@ namespace {
 
 TEST(MachineIdView, OKWithoutASourceIsRefusedAndCancelAsksBeforeItEnds)
 {
-    testsupport::WorkingFolder folder;
-    PackageStore store;
-    ScriptedMessageBoxes boxes;
-    MachineId dialog(store, &boxes);
-    MachineIdView view(dialog, nullptr);
-    auto* ok = qobject_cast<QPushButton*>(view.screen().control(MachineId::OkButton));
-    auto* cancel = qobject_cast<QPushButton*>(view.screen().control(MachineId::CancelButton));
+    ViewedDialog<MachineId, MachineIdView> d;
+    MachineIdView& view = d.view;
+    ScriptedMessageBoxes& boxes = d.boxes;
+    auto* ok = d.control<QPushButton>(MachineId::OkButton);
+    auto* cancel = d.control<QPushButton>(MachineId::CancelButton);
     ASSERT_NE(ok, nullptr);
     ASSERT_NE(cancel, nullptr);
     QTimer::singleShot(0, &view, [&] {

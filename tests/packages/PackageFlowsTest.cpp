@@ -1,12 +1,9 @@
 // The main window's package commands walked through with their real dialogs, each on a scripted
 // screen of its own, and the store files read back after each flow.
 #include "AddUpdateLine.h"
-#include "MorvaneDlg.h"
+#include "MainWindowFixture.h"
 #include "NewPackage.h"
-#include "ScriptedMessageBoxes.h"
-#include "ScriptedScreen.h"
 
-#include "WorkingFolder.h"
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +30,7 @@ std::string shippedMorvanePackage()
 
 // The shipped Morvane package and default settings that select it; the window is started, so
 // the store holds their current copies.
-class PackageFlowsTest : public ::testing::Test {
+class PackageFlowsTest : public MainWindowFixture {
 protected:
     void SetUp() override
     {
@@ -41,14 +38,7 @@ protected:
         ASSERT_NE(shipped.find("0)Directory=.\\"), std::string::npos);
         folder.write("Morvane Package/Morvane.ini", DefaultSettings);
         folder.write("Morvane Package/package_Morvane.ini", shipped);
-        window.attach(&screen);
         window.OnInitDialog();
-    }
-
-    void choose(const std::string& name)
-    {
-        ASSERT_GE(window.packageCombo.SelectString(name), 0) << name;
-        window.OnPackageSelected();
     }
 
     // The next rule dialog opens on a screen of its own, where the script fills it as a user
@@ -97,28 +87,6 @@ protected:
         return names;
     }
 
-    std::string selection() const
-    {
-        std::string list;
-        int count = 0;
-        store.ReadSelection(store.CurrentSettingsPath(), list, count);
-        return list;
-    }
-
-    std::vector<std::string> comboEntries() const
-    {
-        std::vector<std::string> entries;
-        for (int i = 0; i < window.packageCombo.GetCount(); ++i)
-            entries.push_back(window.packageCombo.GetLBText(i));
-        return entries;
-    }
-
-    testsupport::WorkingFolder folder;
-    PackageStore store;
-    ScriptedMessageBoxes boxes;
-    ScriptedScreen screen;
-    MorvaneDlg window{store, &boxes,
-                      [](const std::string&, const std::string&, const std::string&, int) { return 100u; }};
 };
 
 } // namespace

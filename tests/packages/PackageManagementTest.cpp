@@ -1,11 +1,8 @@
 #include "AddUpdateLine.h"
 #include "ListPackage.h"
-#include "MorvaneDlg.h"
+#include "MainWindowFixture.h"
 #include "NewPackage.h"
-#include "ScriptedMessageBoxes.h"
-#include "ScriptedScreen.h"
 
-#include "WorkingFolder.h"
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -36,23 +33,15 @@ using Rows = std::vector<std::vector<std::string>>;
 
 // The default package Logs, selected by the default settings; the window is started on a
 // scripted screen, so the store holds the current copies of the defaults.
-class PackageManagementTest : public ::testing::Test {
+class PackageManagementTest : public MainWindowFixture {
 protected:
     void SetUp() override
     {
         folder.write("Morvane Package/Morvane.ini", DefaultSettings);
         folder.write("Morvane Package/package_Logs.ini", LogsPackage);
-        window.attach(&screen);
     }
 
     void start() { window.OnInitDialog(); }
-
-    // The user chooses a package in the combo.
-    void choose(const std::string& name)
-    {
-        ASSERT_GE(window.packageCombo.SelectString(name), 0) << name;
-        window.OnPackageSelected();
-    }
 
     void showTab(int tab)
     {
@@ -73,21 +62,6 @@ protected:
         return bytes;
     }
 
-    std::string selection() const
-    {
-        std::string list;
-        int count = 0;
-        store.ReadSelection(store.CurrentSettingsPath(), list, count);
-        return list;
-    }
-
-    std::vector<std::string> comboEntries() const
-    {
-        std::vector<std::string> entries;
-        for (int i = 0; i < window.packageCombo.GetCount(); ++i)
-            entries.push_back(window.packageCombo.GetLBText(i));
-        return entries;
-    }
 
     // Number of files, recursive, folder and file format of each row of the file list.
     Rows fileRows() const
@@ -106,13 +80,6 @@ protected:
             rows.push_back(window.registryList.GetItemText(row, 0));
         return rows;
     }
-
-    testsupport::WorkingFolder folder;
-    PackageStore store;
-    ScriptedMessageBoxes boxes;
-    ScriptedScreen screen;
-    MorvaneDlg window{store, &boxes,
-                      [](const std::string&, const std::string&, const std::string&, int) { return 100u; }};
 };
 
 const Rows LogsFileRows = {{"3", "Yes", "C:\\var\\log\\", "*.log"}, {"1", "", "C:\\etc\\", "hosts"}};
