@@ -1,5 +1,6 @@
 #include "EngineState.h"
 #include "FtpTestServer.h"
+#include "QuickFtpTimeouts.h"
 #include "ScriptedMessageBox.h"
 #include "TestPause.h"
 #include "WorkingFolder.h"
@@ -81,6 +82,7 @@ protected:
         return server.root() / remoteFolder / "PC1_2024_01_02_03_04.zip";
     }
 
+    const testsupport::QuickFtpTimeouts timeouts;
     testsupport::WorkingFolder folder;
     testsupport::TestPause pauses;
     testsupport::ScriptedMessageBox boxes;
@@ -319,7 +321,7 @@ TEST_F(FtpTransfer, RefusedLoginAndSilentServerEndWithTheErrorMessage)
     };
     const Case cases[] = {
         {"refused login", FtpTestServer::Mode::RefuseLogin},
-        // Ends on the 30 s connect time-out of the transfer.
+        // Ends on the connect time-out of the transfer, shortened here.
         {"server that never answers", FtpTestServer::Mode::Silent},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 #include "Morvane/MorvaneLibC.h"
 
 #include "FtpTestServer.h"
+#include "QuickFtpTimeouts.h"
 #include "ReportRecorder.h"
 #include "TestClock.h"
 #include "TestPause.h"
@@ -83,18 +84,6 @@ bool anyStartsWith(const std::vector<std::string>& lines, const std::string& sta
 {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
 }
-
-// FTP sessions give up on a silent server after 2 s instead of a minute.
-class QuickFtpTimeouts {
-public:
-    QuickFtpTimeouts() : m_previous(platform::setDefaultFtpTimeouts({2000ms, 2s})) {}
-    ~QuickFtpTimeouts() { platform::setDefaultFtpTimeouts(m_previous); }
-    QuickFtpTimeouts(const QuickFtpTimeouts&) = delete;
-    QuickFtpTimeouts& operator=(const QuickFtpTimeouts&) = delete;
-
-private:
-    platform::FtpTimeouts m_previous;
-};
 
 // The working directory for the life of the object.
 class WorkingDirectory {
@@ -215,18 +204,36 @@ TEST_F(ExternalRun, AnUnattendedRunOfTheProgramLeavesTheEntriesOfOtherRunsAlone)
 
 TEST_F(ExternalRun, ThePlainStatusCallCopiesAtMost254BytesAndTakesNoBuffer)
 {
-    const std::string longText(300, 'x');
-    folder.write(StatusFile, "[Statusmorvane]\r\n0)ID=083513\r\n0)STATUS=FAIL\r\n0)DESCRIPTION=" + longText + "\r\n");
-    char buffer[300];
-    std::fill(std::begin(buffer), std::end(buffer), '#');
+    struct Case {
+        const char* name;
+        std::string description;
+        std::string copied;
+    };
+    const std::string euro = "\xE2\x82\xAC";
+    std::string euros;
+    for (int i = 0; i < 100; ++i)
+        euros += euro;
+    const Case cases[] = {
+        {"a short text, whole", "Zip Files", "Zip Files"},
+        // The description is read with room for 254, its NUL included.
+        {"253 bytes, whole", std::string(253, 'x'), std::string(253, 'x')},
+        {"a longer text, its first 253 bytes", std::string(300, 'x'), std::string(253, 'x')},
+        // 84 whole characters are 252 bytes; the 85th would end at byte 255.
+        {"never inside a UTF-8 character", euros, euros.substr(0, 252)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write(StatusFile, "[Statusmorvane]\r\n0)ID=083513\r\n0)STATUS=FAIL\r\n0)DESCRIPTION=" + c.description + "\r\n");
+        char buffer[300];
+        std::fill(std::begin(buffer), std::end(buffer), '#');
 
-    EXPECT_EQ(::getFileCollectionStatus(83513, buffer), 2);
-    const std::string copied(buffer);
-    EXPECT_LE(copied.size(), 254u);
-    EXPECT_EQ(copied, longText.substr(0, copied.size()));
-    EXPECT_EQ(buffer[255], '#');
+        EXPECT_EQ(::getFileCollectionStatus(83513, buffer), 2);
+        EXPECT_EQ(std::string(buffer), c.copied);
+        EXPECT_EQ(buffer[c.copied.size() + 1], '#');
+    }
 
     EXPECT_EQ(::getFileCollectionStatus(83513, nullptr), 2);
+    char buffer[300];
     EXPECT_EQ(::getFileCollectionStatus(1, buffer), 3);
     EXPECT_STREQ(buffer, "");
 }
@@ -259,7 +266,7 @@ TEST_F(ExternalRun, EveryFailedTransferIsLoggedWithItsReasonAndWhatTheServerKept
         {"no final 226", with([](auto& o) { o.noFinalReply = true; }), false},
         {"the upload is answered 451", with([](auto& o) { o.unconfirmedUploads = true; }), false},
     };
-    const QuickFtpTimeouts timeouts;
+    const testsupport::QuickFtpTimeouts timeouts;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::WorkingFolder caseFolder;
@@ -288,7 +295,7 @@ TEST_F(ExternalRun, EveryFailedTransferIsLoggedWithItsReasonAndWhatTheServerKept
 
 TEST_F(ExternalRun, TheOutcomeOfARunNamesItsArchiveItsTransferAndItsSkippedFiles)
 {
-    const QuickFtpTimeouts timeouts;
+    const testsupport::QuickFtpTimeouts timeouts;
     testsupport::FtpTestServer server;
     std::filesystem::create_directories(server.root() / "incoming");
     unattendedtest::writeStore(folder, {.ftpHost = server.address()});
