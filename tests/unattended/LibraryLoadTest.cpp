@@ -19,6 +19,8 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -34,12 +36,16 @@ std::string bytesOf(const std::filesystem::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::tm localTime(std::time_t time)
+{
+    std::tm local{};
+    ::localtime_r(&time, &local);
+    return local;
+}
+
 std::tm localNow()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    return local;
+    return localTime(std::time(nullptr));
 }
 
 int secondOfDay(const std::tm& t)
@@ -59,6 +65,15 @@ std::string problemTimeOf(const std::tm& t)
     std::snprintf(text, sizeof text, "%04d_%02d_%02d_%02d_%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                   t.tm_hour, t.tm_min);
     return text;
+}
+
+// The problem time of the run with that ID, started on the day of the time given.
+std::string problemTimeOf(const std::tm& day, uint32_t runId)
+{
+    std::tm t = day;
+    t.tm_hour = static_cast<int>(runId / 10000);
+    t.tm_min = static_cast<int>(runId / 100 % 100);
+    return problemTimeOf(t);
 }
 
 class Library {
@@ -97,10 +112,6 @@ TEST(LibraryLoad, AProgramStartsARunAndFollowsItThroughTheStatusFile)
     testsupport::WorkingFolder folder;
     unattendedtest::writeStore(folder, {.ftpHost = server.address(), .registryRule = true});
 
-    // The second call below must fall in the first one's minute; a run takes a few seconds.
-    while (localNow().tm_sec > 45)
-        std::this_thread::sleep_for(200ms);
-
     Library library;
     ASSERT_FALSE(library.loadedBefore);
     ASSERT_NE(library.handle, nullptr) << ::dlerror();
@@ -119,15 +130,26 @@ TEST(LibraryLoad, AProgramStartsARunAndFollowsItThroughTheStatusFile)
     EXPECT_GE(secondOfDay(after) - secondOfDay(before), 2);
 
     // While the run holds its working folder, a second run of the same minute is refused and
-    // writes no entry.
-    const std::string workFolder = std::string("Out/") + unattendedtest::MachineId + "_" + problemTimeOf(before);
+    // writes no entry. The second call may fall in a later minute, whose folder is laid out
+    // beforehand to stand for a run of that minute, so that the test never waits for the clock.
+    const std::string outputFolder = std::string("Out/") + unattendedtest::MachineId + "_";
+    const std::string workFolder = outputFolder + problemTimeOf(after, runId);
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     while (!folder.exists(workFolder) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
     ASSERT_TRUE(folder.exists(workFolder));
+    std::vector<std::string> staged;
+    const std::time_t now = std::time(nullptr);
+    for (const std::time_t minute : {now, now + 60}) {
+        const std::string other = outputFolder + problemTimeOf(localTime(minute));
+        if (other != workFolder && std::filesystem::create_directory(folder.path() / other))
+            staged.push_back(other);
+    }
     const std::string entriesBefore = folder.read("Morvane Package/morvaneStatus.ini");
     EXPECT_EQ(library.run("Again."), 0u);
     EXPECT_EQ(folder.read("Morvane Package/morvaneStatus.ini"), entriesBefore);
+    for (const std::string& other : staged)
+        std::filesystem::remove(folder.path() / other);
 
     // Followed to its end: every state before it is WORKING with a report of the run.
     const std::set<std::string> workingTexts = {"", "Running...", "Zip Files", "Send files to FTP server"};
