@@ -16,7 +16,7 @@ class DefaultStoreTest : public ::testing::Test {
 protected:
     DefaultStoreTest()
     {
-        fs::copy(testsupport::runtimeFolder() / "Morvane Package", folder.path() / "Morvane Package");
+        fs::copy(testsupport::sourceFolder() / "data" / "Morvane Package", folder.path() / "Morvane Package");
         store.PrepareCurrentCopies();
     }
 
