@@ -3,6 +3,7 @@
 // README's C example built with pkg-config, and the binaries checked for their symbols and
 // search paths.
 #include "BinaryInspection.h"
+#include "ProcessNamespace.h"
 #include "ProgramRun.h"
 #include "WorkingFolder.h"
 
@@ -40,9 +41,9 @@ void writeAll(const fs::path& path, const std::string& bytes)
 }
 
 // The user the installed tree is used as: the caller, or "nobody" when the tests run as root
-// (root's state folder is the system's /var/lib/morvane). Runs as root also get a process
-// namespace of their own, so that the single-instance guard sees no other copy on the machine.
-// Such a user is in the group adm when it exists, as Debian's readers of /var/log are, so the
+// (root's state folder is the system's /var/lib/morvane). Every run gets a process list of its
+// own (ProcessNamespace.h), so that the single-instance guard sees no other copy on the machine.
+// "nobody" is in the group adm when it exists, as Debian's readers of /var/log are, so the
 // shipped packages find their log files readable.
 class InstalledUser {
 public:
@@ -52,12 +53,12 @@ public:
 
     std::vector<std::string> command(std::vector<std::string> argv) const
     {
-        if (!m_root)
-            return argv;
-        std::vector<std::string> wrapped = {"/usr/bin/unshare", "--pid", "--fork", "--mount-proc",
-                                            "/usr/bin/setpriv", "--reuid=65534", "--regid=65534"};
-        wrapped.push_back(::getgrnam("adm") ? "--groups=adm" : "--clear-groups");
-        wrapped.push_back("--");
+        std::vector<std::string> wrapped = testsupport::isolationCommand();
+        if (m_root) {
+            wrapped.insert(wrapped.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534"});
+            wrapped.push_back(::getgrnam("adm") ? "--groups=adm" : "--clear-groups");
+            wrapped.push_back("--");
+        }
         wrapped.insert(wrapped.end(), argv.begin(), argv.end());
         return wrapped;
     }
@@ -94,6 +95,8 @@ protected:
 
     void SetUp() override
     {
+        if (!testsupport::isolationUnavailableReason().empty())
+            GTEST_SKIP() << testsupport::isolationUnavailableReason();
         ASSERT_TRUE(installed);
         home = top / ("home-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(home);

@@ -1,6 +1,7 @@
 // The progress of `Morvane silent` on standard error, with standard error on a pseudo-terminal
 // (one line updated in place) and on a file (one line per step), while standard output holds
 // only "\nDone\n".
+#include "ProcessNamespace.h"
 #include "ProgramRun.h"
 #include "WorkingFolder.h"
 
@@ -13,6 +14,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -68,7 +70,12 @@ TerminalRun runOnTerminal()
     if (::pipe(outPipe) != 0)
         return run;
     const std::string program = (testsupport::runtimeFolder() / "Morvane").string();
-    const bool isolated = ::geteuid() == 0 && fs::exists("/usr/bin/unshare");
+    std::vector<std::string> argv = testsupport::isolationCommand();
+    argv.insert(argv.end(), {program, "silent"});
+    std::vector<char*> args;
+    for (std::string& arg : argv)
+        args.push_back(arg.data());
+    args.push_back(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
         ::setsid();
@@ -80,11 +87,7 @@ TerminalRun runOnTerminal()
         ::close(outPipe[0]);
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
-        if (isolated)
-            ::execl("/usr/bin/unshare", "unshare", "--pid", "--fork", "--mount-proc", program.c_str(), "silent",
-                    static_cast<char*>(nullptr));
-        else
-            ::execl(program.c_str(), program.c_str(), "silent", static_cast<char*>(nullptr));
+        ::execv(args[0], args.data());
         ::_exit(127);
     }
     ::close(slave);
@@ -145,7 +148,9 @@ void expectOneUpdatingLine(const TerminalRun& run)
 
 } // namespace
 
-TEST(SilentProgressProgram, OnATerminalOneLineShowsTheStepsFilesBytesAndPackingShare)
+using SilentProgressProgram = unattendedtest::IsolatedProgramTest;
+
+TEST_F(SilentProgressProgram, OnATerminalOneLineShowsTheStepsFilesBytesAndPackingShare)
 {
     testsupport::WorkingFolder folder;
     writeCorpus(folder, 96, 512 * 1024, true);
@@ -155,7 +160,7 @@ TEST(SilentProgressProgram, OnATerminalOneLineShowsTheStepsFilesBytesAndPackingS
 }
 
 // Labelled heavy: a gigabyte is copied and packed.
-TEST(SilentProgressProgram, OverAGigabyteTheLineKeepsUpdatingOnTheTerminal)
+TEST_F(SilentProgressProgram, OverAGigabyteTheLineKeepsUpdatingOnTheTerminal)
 {
     testsupport::WorkingFolder folder;
     writeCorpus(folder, 64, 16 * 1024 * 1024, false);
@@ -164,7 +169,7 @@ TEST(SilentProgressProgram, OverAGigabyteTheLineKeepsUpdatingOnTheTerminal)
     EXPECT_NE(run.terminal.find("64 files, 1.0 GiB copied"), std::string::npos) << run.terminal;
 }
 
-TEST(SilentProgressProgram, AnywhereElseEachStepIsOneLine)
+TEST_F(SilentProgressProgram, AnywhereElseEachStepIsOneLine)
 {
     testsupport::WorkingFolder folder;
     writeCorpus(folder, 3, 1000, true);

@@ -111,7 +111,9 @@ void chownTree(const fs::path& root, uid_t user)
 
 } // namespace
 
-TEST(SummaryProgram, EachRuleOfARunAsAnOrdinaryUserIsListedWithItsOutcome)
+using SummaryProgram = unattendedtest::IsolatedProgramTest;
+
+TEST_F(SummaryProgram, EachRuleOfARunAsAnOrdinaryUserIsListedWithItsOutcome)
 {
     testsupport::WorkingFolder folder;
     writeStore(folder, true);
@@ -226,7 +228,7 @@ TEST(SummaryProgram, EachRuleOfARunAsAnOrdinaryUserIsListedWithItsOutcome)
     EXPECT_EQ(log.find("Registry rule 'HKEY_LOCAL_MACHINE\\SOFTWARE\\Fixture'"), std::string::npos) << log;
 }
 
-TEST(SummaryProgram, TheMachineSectionAgreesWithTheSystemsOwnTools)
+TEST_F(SummaryProgram, TheMachineSectionAgreesWithTheSystemsOwnTools)
 {
     testsupport::WorkingFolder folder;
     writeStore(folder, false);

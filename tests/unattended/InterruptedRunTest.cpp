@@ -77,7 +77,9 @@ unattendedtest::RunResult interrupt(const testsupport::WorkingFolder& folder, co
     return runProgram(run);
 }
 
-TEST(InterruptedRun, WhatAKilledRunLeftIsClearedByTheNextRun)
+using InterruptedRun = unattendedtest::IsolatedProgramTest;
+
+TEST_F(InterruptedRun, WhatAKilledRunLeftIsClearedByTheNextRun)
 {
     testsupport::WorkingFolder folder;
     writeLargeStore(folder);
@@ -104,7 +106,7 @@ TEST(InterruptedRun, WhatAKilledRunLeftIsClearedByTheNextRun)
     EXPECT_EQ(archives, 1);
 }
 
-TEST(InterruptedRun, AskedToStopWhilePackingTheRunEndsAtOnceAndLeavesNoUnfinishedArchive)
+TEST_F(InterruptedRun, AskedToStopWhilePackingTheRunEndsAtOnceAndLeavesNoUnfinishedArchive)
 {
     for (const char* signal : {"INT", "TERM", "HUP"}) {
         SCOPED_TRACE(signal);

@@ -1,5 +1,6 @@
 #include "ProgramRun.h"
 
+#include "ProcessNamespace.h"
 #include "WorkingFolder.h"
 
 #include <cstdlib>
@@ -83,14 +84,13 @@ private:
     std::string m_path;
 };
 
-bool namespaceAvailable()
-{
-    static const bool available =
-        runCaptured({"/usr/bin/unshare", "--pid", "--fork", "--mount-proc", "/bin/true"}).exitCode == 0;
-    return available;
-}
-
 } // namespace
+
+void IsolatedProgramTest::SetUp()
+{
+    if (!testsupport::isolationUnavailableReason().empty())
+        GTEST_SKIP() << testsupport::isolationUnavailableReason();
+}
 
 RunResult runCaptured(const std::vector<std::string>& argv, const std::vector<std::string>& unset,
                       const std::vector<std::string>& set)
@@ -140,9 +140,7 @@ RunResult runCaptured(const std::vector<std::string>& argv, const std::vector<st
 
 RunResult runProgram(const ProgramRun& run)
 {
-    std::vector<std::string> argv;
-    if (namespaceAvailable())
-        argv = {"/usr/bin/unshare", "--pid", "--fork", "--mount-proc"};
+    std::vector<std::string> argv = testsupport::isolationCommand();
     const std::filesystem::path program = run.program.empty() ? testsupport::runtimeFolder() / "Morvane" : run.program;
     if (!run.interruptWith.empty()) {
         argv.insert(argv.end(), {"/bin/sh", "-c", InterruptScript, "sh", program.string(), run.interruptWith,

@@ -1,16 +1,26 @@
 // Runs programs as child processes for the end-to-end tests and captures what they write.
 //
-// The built program runs in the working directory, in a process namespace of its own when the
-// system allows one (as root), with a /proc that shows only the processes of the run: the
+// The built program runs in the working directory, in a process namespace of its own
+// (ProcessNamespace.h), with a /proc that shows only the processes of the run: the
 // single-instance guard then sees the companions of the test and nothing else, and the stand-ins
-// named "Morvane" that a test starts are never seen by other programs on the machine.
+// named "Morvane" that a test starts are never seen by other programs on the machine. Where no
+// such namespace can be made, the tests that run the program skip, saying why.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace unattendedtest {
+
+// The fixture of tests that run the program: each is skipped where the program cannot have a
+// process list of its own.
+class IsolatedProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
 
 struct RunResult {
     int exitCode = -1; // -1 when the program could not be started or did not exit normally

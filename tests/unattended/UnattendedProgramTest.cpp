@@ -118,7 +118,9 @@ void expectCollected(const unattendedtest::RunResult& result, const testsupport:
     EXPECT_FALSE(folder.exists("Morvane Package/morvaneStatus.ini"));
 }
 
-TEST(UnattendedProgram, TheWordSilentInAnyLetterCaseCollectsWithoutADisplay)
+using UnattendedProgram = unattendedtest::IsolatedProgramTest;
+
+TEST_F(UnattendedProgram, TheWordSilentInAnyLetterCaseCollectsWithoutADisplay)
 {
     struct Case {
         std::vector<std::string> arguments;
@@ -137,7 +139,7 @@ TEST(UnattendedProgram, TheWordSilentInAnyLetterCaseCollectsWithoutADisplay)
     }
 }
 
-TEST(UnattendedProgram, AnyOtherCommandLineIsRefused)
+TEST_F(UnattendedProgram, AnyOtherCommandLineIsRefused)
 {
     const std::vector<std::vector<std::string>> cases = {{"-silent"}, {"/silent"}, {"silent", "x"}, {"silent "}};
     for (const auto& arguments : cases) {
@@ -157,7 +159,7 @@ TEST(UnattendedProgram, AnyOtherCommandLineIsRefused)
     }
 }
 
-TEST(UnattendedProgram, AnEmptyCommandLineWithoutADisplayWritesNothingToStandardOutput)
+TEST_F(UnattendedProgram, AnEmptyCommandLineWithoutADisplayWritesNothingToStandardOutput)
 {
     testsupport::WorkingFolder folder;
     unattendedtest::writeStore(folder);
@@ -169,7 +171,7 @@ TEST(UnattendedProgram, AnEmptyCommandLineWithoutADisplayWritesNothingToStandard
     EXPECT_FALSE(folder.exists("Out"));
 }
 
-TEST(UnattendedProgram, AnotherProcessNamedMorvaneKeepsTheRunFromCollecting)
+TEST_F(UnattendedProgram, AnotherProcessNamedMorvaneKeepsTheRunFromCollecting)
 {
     for (const std::string name : {"Morvane", "MORVANE", "morvane"}) {
         SCOPED_TRACE(name);
@@ -189,7 +191,7 @@ TEST(UnattendedProgram, AnotherProcessNamedMorvaneKeepsTheRunFromCollecting)
 
 // The guard ends the program before the command line is looked at; without a display its
 // warning goes to standard error.
-TEST(UnattendedProgram, ASecondCopyWithAnInvalidArgumentOnlyWarns)
+TEST_F(UnattendedProgram, ASecondCopyWithAnInvalidArgumentOnlyWarns)
 {
     testsupport::WorkingFolder folder;
     unattendedtest::writeStore(folder);
@@ -203,7 +205,7 @@ TEST(UnattendedProgram, ASecondCopyWithAnInvalidArgumentOnlyWarns)
     EXPECT_TRUE(std::regex_match(folder.read("MorvaneLog.txt"), PlainAlreadyRunning)) << folder.read("MorvaneLog.txt");
 }
 
-TEST(UnattendedProgram, ProcessesUnderOtherNamesAreNotCounted)
+TEST_F(UnattendedProgram, ProcessesUnderOtherNamesAreNotCounted)
 {
     const Server server;
     {
@@ -243,7 +245,7 @@ std::string closingLine(int status, const std::string& meaning, const std::strin
            + "; FTP: " + ftp + "; skipped: " + std::to_string(skipped) + "\n";
 }
 
-TEST(UnattendedProgram, ARunThatStopsEarlyOrCannotSendExitsWithItsOwnStatus)
+TEST_F(UnattendedProgram, ARunThatStopsEarlyOrCannotSendExitsWithItsOwnStatus)
 {
     using Setup = std::function<void(const testsupport::WorkingFolder&)>;
     struct Case {
@@ -291,7 +293,7 @@ TEST(UnattendedProgram, ARunThatStopsEarlyOrCannotSendExitsWithItsOwnStatus)
 
 // A small disk as the output folder: one file too large for it is skipped and the rest sent
 // (6); an archive too large for it is never sent (7).
-TEST(UnattendedProgram, AFullDiskEndsWithFilesSkippedOrArchiveNotWritten)
+TEST_F(UnattendedProgram, AFullDiskEndsWithFilesSkippedOrArchiveNotWritten)
 {
     struct Case {
         const char* name;
@@ -352,7 +354,7 @@ TEST(UnattendedProgram, AFullDiskEndsWithFilesSkippedOrArchiveNotWritten)
 
 // Interrupted in the pause after its registry export, the run stops at once: a marked line
 // names the signal and the working folder it keeps, and the status is 9.
-TEST(UnattendedProgram, AnInterruptedRunStopsAtOnceKeepingItsWorkingFolder)
+TEST_F(UnattendedProgram, AnInterruptedRunStopsAtOnceKeepingItsWorkingFolder)
 {
     for (const std::string signal : {"INT", "TERM", "HUP"}) {
         SCOPED_TRACE(signal);
