@@ -18,6 +18,7 @@
 #include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -50,6 +51,20 @@ public:
     InstalledUser() : m_root(::geteuid() == 0) {}
 
     bool root() const { return m_root; }
+
+    // Why the shipped packages cannot gather every file they select as this user: the caller
+    // other than root is not in the group adm, whose members read the logs. Empty when they can.
+    std::string missingLogAccess() const
+    {
+        const group* adm = ::getgrnam("adm");
+        if (m_root || !adm)
+            return {};
+        std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+        groups.resize(static_cast<std::size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+        if (::getegid() == adm->gr_gid || std::find(groups.begin(), groups.end(), adm->gr_gid) != groups.end())
+            return {};
+        return "not in the group adm, this user cannot read the logs the shipped packages collect";
+    }
 
     std::vector<std::string> command(std::vector<std::string> argv) const
     {
@@ -182,6 +197,8 @@ TEST_F(Installed, TheLauncherSeedsTheUsersStateFolderAndNeverReplacesWhatItHolds
     const fs::path state = home / ".local" / "state" / "morvane";
     const fs::path store = state / "Morvane Package";
     const fs::path shipped = prefix / "share" / "morvane";
+    if (!user.missingLogAccess().empty())
+        GTEST_SKIP() << user.missingLogAccess();
 
     const auto first = launch({"silent"});
     EXPECT_EQ(first.exitCode, 0) << first.out << first.err << readAll(state / "MorvaneLog.txt");
