@@ -1,5 +1,6 @@
 #include "engine/FileSystemHelpers.h"
 
+#include "DeepTree.h"
 #include "WorkingFolder.h"
 
 #include <gtest/gtest.h>
@@ -32,25 +33,6 @@ std::string absoluteText(const testsupport::WorkingFolder& folder, const std::st
 // A tree of nested folders "d" with a file "f.log" on each level that holds the level's number,
 // made and read relative to open folders: its paths are longer than the system's path limit.
 constexpr int DeepLevels = 2500;
-
-void makeDeepTree(const fs::path& top, int levels)
-{
-    fs::create_directories(top);
-    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int level = 0; level < levels && fd >= 0; ++level) {
-        const std::string text = std::to_string(level);
-        const int file = ::openat(fd, "f.log", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ASSERT_GE(file, 0);
-        ASSERT_EQ(::write(file, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-        ::close(file);
-        ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
-        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::close(fd);
-        fd = next;
-    }
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-}
 
 // Calls the action in the folder of each level of the tree, with the level's number, until it
 // returns false; the number of levels visited.
@@ -242,7 +224,7 @@ TEST(DeepFolderTree, IsCopiedAndDeletedWholeWithFewOpenFilesAndNothingBehindALin
 {
     constexpr int LinkLevel = DeepLevels - 100;
     testsupport::WorkingFolder folder;
-    makeDeepTree(folder.path() / "Deep", DeepLevels);
+    testsupport::makeDeepTree(folder.path() / "Deep", DeepLevels, [](int level) { return std::to_string(level); });
     folder.write("Outside/keep.txt", "keep");
     forEachLevel(folder.path() / "Deep", [&](int fd, int level) {
         if (level == LinkLevel) {

@@ -3,6 +3,7 @@
 #include "engine/CollectionEngine.h"
 #include "engine/FileSystemHelpers.h"
 
+#include "DeepTree.h"
 #include "PackagingRun.h"
 #include "RunReports.h"
 #include "EngineState.h"
@@ -12,9 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -293,22 +292,9 @@ TEST_F(ZipPackaging, EveryThreadCountPacksTheSameEntriesAndLogsTheSameLeftOut)
 
 TEST_F(ZipPackaging, ATreeDeeperThanThePathLimitIsPackedToTheLongestNameTheArchiveHolds)
 {
-    // Nested folders "d" with a file "f.log" on each level, made relative to open folders.
     constexpr int Levels = 2500;
-    std::filesystem::create_directories(folder.path() / "Out/W");
-    int fd = ::open((folder.path() / "Out/W").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int level = 0; level < Levels && fd >= 0; ++level) {
-        const int file = ::openat(fd, "f.log", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ASSERT_GE(file, 0);
-        ASSERT_EQ(::write(file, "x", 1), 1);
-        ::close(file);
-        ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
-        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::close(fd);
-        fd = next;
-    }
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    testsupport::makeDeepTree(folder.path() / "Out/W", Levels, [](int) { return std::string("x"); });
+    ASSERT_FALSE(HasFatalFailure());
     enginetest::writeSettings(folder, "Current_Morvane.ini", settingsWithPassword("0", nullptr), {});
     state.settingsPath() = ".\\Morvane Package\\Current_Morvane.ini";
     state.workFolder() = ".\\Out\\W";
