@@ -1,6 +1,7 @@
 #include "platform/ComputerName.h"
 
 #include "platform/win32/WideText.h"
+#include "text/PlainText.h"
 
 #include <windows.h>
 
@@ -15,12 +16,7 @@ std::string computerName()
     if (!::GetComputerNameExW(ComputerNameDnsHostname, buffer, &length) || !toUtf8(std::wstring_view(buffer, length), name))
         name.clear();
     name.resize(name.find('.') == std::string::npos ? name.size() : name.find('.'));
-    if (name.size() > 255) {
-        std::size_t cut = 255;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-            --cut;
-        name.resize(cut);
-    }
+    name.resize(plaintext::utf8CutLength(name, 255));
     return name.empty() ? std::string("localhost") : name;
 }
 
