@@ -329,7 +329,7 @@ bool packWithWriter(const std::vector<WalkEntry>& entries, const fs::path& archi
 {
     ::setenv("MORVANE_ZIP_THREADS", threads, 1);
     constexpr std::size_t AnnouncedAhead = 256;
-    ZipArchiveWriter::Handle writer = ZipArchiveWriter::Create(archive.string());
+    ZipArchiveWriter::Handle writer = ZipArchiveWriter::Create(archive.string()).handle;
     bool ok = writer != ZipArchiveWriter::Handle::None;
     std::size_t announced = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {

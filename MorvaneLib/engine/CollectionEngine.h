@@ -12,9 +12,11 @@
 #include "engine/CollectionRecord.h"
 #include "engine/Library.h"
 #include "platform/Process.h"
+#include "zip/ZipOutput.h"
 #include "zip/ZipResult.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <string>
@@ -161,6 +163,8 @@ private:
     std::string workFolder;       // localDirectory machineId "_" problemTime
     std::string zipPath;          // workFolder ".zip"
     ZipResult zipResult = ZipOk;  // what kept packWorkFolder from writing the whole archive
+    // Creates the file packWorkFolder writes the archive to; tests hand in one that fails on demand.
+    std::function<std::unique_ptr<ZipOutput>(const std::string& archivePath)> createArchive = createZipFile;
     CollectionRecord record;      // what each rule gathered, and the run's progress
     std::string zipError;         // the ZIP ERROR text when it did not
     int skippedFiles = 0;         // files the rules selected that could not be copied, this run

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -169,13 +170,13 @@ const std::string TemporaryArchiveSuffix = ".part";
 // One archive being filled from a folder tree, at writePath; zipPath names it in the log.
 class Packing {
 public:
-    Packing(const PackageStore& store, CollectionRecord& record, std::string zipPath, const std::string& writePath,
+    Packing(const PackageStore& store, CollectionRecord& record, std::string zipPath, std::unique_ptr<ZipOutput> output,
             const std::string& password, ZipEncryption encryption)
         : m_store(store), m_record(record), m_zipPath(std::move(zipPath))
-        , m_writer(ZipArchiveWriter::Create(writePath, password, encryption))
     {
-        if (m_writer == ZipArchiveWriter::Handle::None)
-            m_failure = ZipArchiveWriter::LastResult();
+        const ZipArchiveWriter::Created created = ZipArchiveWriter::Create(std::move(output), password, encryption);
+        m_writer = created.handle;
+        m_failure = created.result;
     }
 
     bool created() const { return m_writer != ZipArchiveWriter::Handle::None; }
@@ -294,7 +295,7 @@ private:
     const PackageStore& m_store;
     CollectionRecord& m_record;
     std::string m_zipPath;
-    ZipArchiveWriter::Handle m_writer;
+    ZipArchiveWriter::Handle m_writer = ZipArchiveWriter::Handle::None;
     ZipResult m_failure = ZipOk;
     std::vector<Level> m_levels;
     platform::FolderTreeWalk m_walk;
@@ -409,7 +410,7 @@ void CollectionEngine::packWorkFolder()
     // Something planted under the temporary name would be written through.
     platform::deleteFile(temporaryPath);
     archiveInProgress().begin(temporaryPath);
-    Packing packing(packageStore, record, zipPath, temporaryPath, password, encryption);
+    Packing packing(packageStore, record, zipPath, createArchive(temporaryPath), password, encryption);
     record.beginPacking(folderTreeBytes(workFolder));
     if (packing.created())
         packing.addContents(workFolder);

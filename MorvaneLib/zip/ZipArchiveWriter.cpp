@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <map>
@@ -293,11 +292,11 @@ public:
     WriterState(const WriterState&) = delete;
     WriterState& operator=(const WriterState&) = delete;
 
-    bool create(const std::string& linuxPath, const std::string& password, ZipEncryption encryption)
+    void open(std::unique_ptr<ZipOutput> output, const std::string& password, ZipEncryption encryption)
     {
+        m_archive = std::move(output);
         m_password = password;
         m_encryption = encryption;
-        return m_file.createForWriting(linuxPath);
     }
 
     ZipResult addFolder(const std::string& name);
@@ -334,7 +333,7 @@ private:
     bool reposition();
     void keep(const Entry& entry);
 
-    platform::BinaryFile m_file;
+    std::unique_ptr<ZipOutput> m_archive;
     std::uint64_t m_position = 0;   // bytes in the archive so far: the next local header's offset
     bool m_positionLost = false;    // the file no longer stands at m_position
     std::string m_password;
@@ -353,7 +352,7 @@ private:
 
 bool WriterState::write(const std::string& bytes)
 {
-    const std::size_t written = m_file.write(bytes.data(), bytes.size());
+    const std::size_t written = m_archive->write(bytes.data(), bytes.size());
     m_position += written;
     return written == bytes.size();
 }
@@ -413,7 +412,7 @@ ZipResult WriterState::writeData(unsigned char* bytes, std::size_t size, const E
     } else if (encrypted) {
         m_cipher.encrypt(bytes, size);
     }
-    const std::size_t written = m_file.write(bytes, size);
+    const std::size_t written = m_archive->write(bytes, size);
     m_position += written;
     count.written += written;
     return written == size ? ZipOk : ZipWriteError;
@@ -468,7 +467,7 @@ ZipResult WriterState::deflateData(platform::BinaryFile& source, const Entry& en
 // Puts the file back at m_position, dropping whatever lies beyond it.
 bool WriterState::reposition()
 {
-    m_positionLost = !(m_file.truncate(m_position) && m_file.seek(m_position));
+    m_positionLost = !(m_archive->truncate(m_position) && m_archive->seek(m_position));
     return !m_positionLost;
 }
 
@@ -481,11 +480,11 @@ void WriterState::rollBack(std::uint64_t offset)
 
 ZipResult WriterState::rewriteLocalHeader(const Entry& entry)
 {
-    if (!m_file.seek(entry.localHeaderOffset))
+    if (!m_archive->seek(entry.localHeaderOffset))
         return ZipSeekFailed;
     const std::string header = localHeader(entry);
-    const bool rewritten = m_file.write(header.data(), header.size()) == header.size();
-    if (!m_file.seek(m_position)) {
+    const bool rewritten = m_archive->write(header.data(), header.size()) == header.size();
+    if (!m_archive->seek(m_position)) {
         m_positionLost = true;
         return ZipSeekFailed;
     }
@@ -783,7 +782,7 @@ ZipResult WriterState::close()
         if (!written)
             result = ZipWriteError;
     }
-    if (!m_file.close() && result == ZipOk)
+    if (!m_archive->close() && result == ZipOk)
         result = ZipWriteError;
     return result;
 }
@@ -793,14 +792,6 @@ ZipResult WriterState::close()
 std::mutex writersMutex;
 std::map<std::uint64_t, std::unique_ptr<WriterState>> openWriters;
 std::uint64_t nextHandle = 1;
-
-std::atomic<ZipResult> lastResult{ZipOk};
-
-ZipResult record(ZipResult result)
-{
-    lastResult.store(result);
-    return result;
-}
 
 // The result for a handle that names no open writer; called with writersMutex held.
 ZipResult notOpen(std::uint64_t value)
@@ -823,39 +814,39 @@ ZipResult findWriter(ZipArchiveWriter::Handle handle, WriterState*& writer)
 
 } // namespace
 
-ZipArchiveWriter::Handle ZipArchiveWriter::Create(const std::string& archivePath, const std::string& password,
-                                                  ZipEncryption encryption)
+ZipArchiveWriter::Created ZipArchiveWriter::Create(const std::string& archivePath, const std::string& password,
+                                                   ZipEncryption encryption)
 {
+    return Create(createZipFile(archivePath), password, encryption);
+}
+
+ZipArchiveWriter::Created ZipArchiveWriter::Create(std::unique_ptr<ZipOutput> output, const std::string& password,
+                                                   ZipEncryption encryption)
+{
+    if (!output)
+        return {Handle::None, ZipNoFile};
     auto writer = std::make_unique<WriterState>();
-    std::string linuxPath;
-    if (!platform::toLinuxPath(archivePath, linuxPath) || !writer->create(linuxPath, password, encryption)) {
-        record(ZipNoFile);
-        return Handle::None;
-    }
-    std::uint64_t handle = 0;
-    {
-        std::lock_guard lock(writersMutex);
-        handle = nextHandle++;
-        openWriters.emplace(handle, std::move(writer));
-    }
-    record(ZipOk);
-    return static_cast<Handle>(handle);
+    writer->open(std::move(output), password, encryption);
+    std::lock_guard lock(writersMutex);
+    const std::uint64_t handle = nextHandle++;
+    openWriters.emplace(handle, std::move(writer));
+    return {static_cast<Handle>(handle), ZipOk};
 }
 
 ZipResult ZipArchiveWriter::AddFolder(Handle handle, const std::string& name)
 {
     WriterState* writer = nullptr;
     if (const ZipResult found = findWriter(handle, writer); found != ZipOk)
-        return record(found);
-    return record(writer->addFolder(name));
+        return found;
+    return writer->addFolder(name);
 }
 
 ZipResult ZipArchiveWriter::AddFile(Handle handle, const std::string& name, const std::string& sourcePath)
 {
     WriterState* writer = nullptr;
     if (const ZipResult found = findWriter(handle, writer); found != ZipOk)
-        return record(found);
-    return record(writer->addFile(name, sourcePath));
+        return found;
+    return writer->addFile(name, sourcePath);
 }
 
 void ZipArchiveWriter::Announce(Handle handle, const std::string& name, const std::string& sourcePath)
@@ -869,20 +860,15 @@ ZipResult ZipArchiveWriter::Close(Handle& handle)
 {
     const auto value = static_cast<std::uint64_t>(std::exchange(handle, Handle::None));
     if (value == 0)
-        return record(ZipBadArguments);
+        return ZipBadArguments;
     std::unique_ptr<WriterState> writer;
     {
         std::lock_guard lock(writersMutex);
         const auto open = openWriters.find(value);
         if (open == openWriters.end())
-            return record(notOpen(value));
+            return notOpen(value);
         writer = std::move(open->second);
         openWriters.erase(open);
     }
-    return record(writer->close());
-}
-
-ZipResult ZipArchiveWriter::LastResult()
-{
-    return lastResult.load();
+    return writer->close();
 }

@@ -15,14 +15,16 @@
 // with one thread each entry is one stream deflated as it is read. The archive is written in
 // call order by the calling thread either way.
 //
-// Every operation but Announce returns a ZipResult and records it as the process-wide last
-// result. A failed add leaves the archive readable without that entry: Close still writes the
-// central directory for every entry that was finished. A writer is used by one thread at a time.
+// Every operation but Announce returns a ZipResult; Create returns it with the handle. A failed
+// add leaves the archive readable without that entry: Close still writes the central directory
+// for every entry that was finished. A writer is used by one thread at a time.
 #pragma once
 
+#include "zip/ZipOutput.h"
 #include "zip/ZipResult.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // How file entries are encrypted when the archive has a password.
@@ -34,10 +36,20 @@ public:
     // recognised as the handle of an ended writer.
     enum class Handle : std::uint64_t { None = 0 };
 
-    // Creates (or truncates) the archive file. An empty password means no encryption. Returns
-    // Handle::None when the file cannot be created (last result ZipNoFile).
-    static Handle Create(const std::string& archivePath, const std::string& password = {},
-                         ZipEncryption encryption = ZipEncryption::Traditional);
+    // A new writer's handle and the result of making it.
+    struct Created {
+        Handle handle = Handle::None;
+        ZipResult result = ZipOk;
+    };
+
+    // Creates (or truncates) the archive file. An empty password means no encryption. The handle
+    // is Handle::None, with ZipNoFile, when the file cannot be created.
+    static Created Create(const std::string& archivePath, const std::string& password = {},
+                          ZipEncryption encryption = ZipEncryption::Traditional);
+    // The same on an output already open, which the writer owns from then on; no output gives
+    // ZipNoFile.
+    static Created Create(std::unique_ptr<ZipOutput> output, const std::string& password = {},
+                          ZipEncryption encryption = ZipEncryption::Traditional);
 
     // Adds a folder entry; its name gets a trailing "/" when it has none.
     static ZipResult AddFolder(Handle writer, const std::string& name);
@@ -54,9 +66,6 @@ public:
     // Writes the central directory and closes the file. The writer is released and the handle
     // cleared in every case.
     static ZipResult Close(Handle& writer);
-
-    // The result of the latest operation of any writer in this process.
-    static ZipResult LastResult();
 
     ZipArchiveWriter() = delete;
 };

@@ -334,7 +334,7 @@ TEST_F(ZipPackaging, AnArchiveThatCannotBeWrittenWholeKeepsTheWorkingFolderAndIs
         int unattended;
         const char* code;
         std::function<void(const testsupport::WorkingFolder&)> prepare;
-        platform::WriteFaults faults;
+        ziptest::OutputFaults faults;
     };
     const auto folderInTheWay = [](const testsupport::WorkingFolder& f) {
         std::filesystem::create_directories(f.path() / Archive);
@@ -367,11 +367,8 @@ TEST_F(ZipPackaging, AnArchiveThatCannotBeWrittenWholeKeepsTheWorkingFolderAndIs
         prepare(settingsWithPassword("0", nullptr), caseFolder);
         c.prepare(caseFolder);
 
-        int result = -1;
-        {
-            const ziptest::InjectedFaults faults(c.faults);
-            result = caseEngine.run("It broke.", caseMessage, c.unattended, ProblemTime);
-        }
+        caseEngine.createArchive = [&c](const std::string& path) { return ziptest::failingOutput(path, c.faults); };
+        const int result = caseEngine.run("It broke.", caseMessage, c.unattended, ProblemTime);
 
         const std::string text = "ZIP ERROR !!!  Archive '" + packagingtest::fullPathText(Archive) + "' could not be written whole (result "
                                  + c.code + "); the collected files stay in '" + packagingtest::fullPathText(WorkFolder) + "'";

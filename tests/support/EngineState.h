@@ -28,6 +28,10 @@ public:
     std::string& zipPath() { return m_engine.zipPath; }
     ZipResult& zipResult() { return m_engine.zipResult; }
     std::string& zipError() { return m_engine.zipError; }
+    std::function<std::unique_ptr<ZipOutput>(const std::string& archivePath)>& createArchive()
+    {
+        return m_engine.createArchive;
+    }
     CollectionRecord& record() { return m_engine.record; }
     int& skippedFiles() { return m_engine.skippedFiles; }
     std::string& ftpOutcome() { return m_engine.ftpOutcome; }

@@ -1,6 +1,8 @@
-// The platform's binary file access: what opens for reading, the facts of an open file, and
-// the faults tests inject into files created for writing.
+// The platform's binary file access (what opens for reading, the facts of an open file, the
+// faults tests inject into files created for writing), the archive file the writer writes to,
+// and the output that fails on demand in the writer's tests.
 #include "platform/BinaryFile.h"
+#include "zip/ZipOutput.h"
 
 #include "SpecialFiles.h"
 #include "WorkingFolder.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 namespace fs = std::filesystem;
 using platform::BinaryFile;
@@ -73,11 +76,12 @@ TEST(BinaryFile, InjectedFaultsCutWritesAndFailSeeksOfCreatedFilesOnly)
     testsupport::WorkingFolder folder;
     folder.write("source.txt", "0123456789");
     std::vector<std::pair<std::uint64_t, std::size_t>> writes;
-    const ziptest::InjectedFaults faults({[&](std::uint64_t offset, std::size_t size) {
-                                              writes.emplace_back(offset, size);
-                                              return offset == 0 ? size : size / 2;
-                                          },
-                                          [](std::uint64_t offset) { return offset != 3; }});
+    const platform::WriteFaults before = platform::setWriteFaults(
+        {[&](std::uint64_t offset, std::size_t size) {
+             writes.emplace_back(offset, size);
+             return offset == 0 ? size : size / 2;
+         },
+         [](std::uint64_t offset) { return offset != 3; }});
     BinaryFile output;
     ASSERT_TRUE(output.createForWriting("out.bin"));
     EXPECT_EQ(output.write("abcd", 4), 4u);
@@ -86,6 +90,7 @@ TEST(BinaryFile, InjectedFaultsCutWritesAndFailSeeksOfCreatedFilesOnly)
     EXPECT_TRUE(output.seek(1));
     EXPECT_EQ(output.write("XY", 2), 1u);
     EXPECT_TRUE(output.close());
+    platform::setWriteFaults(before);
     EXPECT_EQ(folder.read("out.bin"), "aXcdef");
     EXPECT_EQ(writes, (std::vector<std::pair<std::uint64_t, std::size_t>>{{0, 4}, {4, 4}, {1, 2}}));
 
@@ -95,4 +100,47 @@ TEST(BinaryFile, InjectedFaultsCutWritesAndFailSeeksOfCreatedFilesOnly)
     std::size_t count = 0;
     EXPECT_TRUE(input.read(buffer, sizeof buffer, count));
     EXPECT_EQ(std::string(buffer, count), "0123456789");
+}
+
+TEST(ZipOutput, TheArchiveFileWritesAtItsPositionAndCutsItselfShort)
+{
+    testsupport::WorkingFolder folder;
+    EXPECT_EQ(createZipFile("missing\\out.zip"), nullptr);
+    folder.write("out.bin", "old content that is longer");
+    const std::unique_ptr<ZipOutput> output = createZipFile("out.bin");
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(fs::status("out.bin").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(output->write("abcdefgh", 8), 8u);
+    EXPECT_TRUE(output->seek(1));
+    EXPECT_EQ(output->write("XY", 2), 2u);
+    EXPECT_TRUE(output->truncate(6));
+    EXPECT_EQ(output->write("Z", 1), 1u);
+    EXPECT_TRUE(output->close());
+    EXPECT_TRUE(output->close());
+    EXPECT_EQ(folder.read("out.bin"), "aXYZef");
+}
+
+TEST(ZipOutput, AFailingOutputCutsWritesAndFailsSeeksWhereItsFaultsSay)
+{
+    testsupport::WorkingFolder folder;
+    std::vector<std::pair<std::uint64_t, std::size_t>> writes;
+    ziptest::OutputFaults faults;
+    faults.write = [&](std::uint64_t offset, std::size_t size) {
+        writes.emplace_back(offset, size);
+        return offset == 0 ? size : size / 2;
+    };
+    faults.seek = [](std::uint64_t offset) { return offset != 3; };
+    EXPECT_EQ(ziptest::failingOutput("missing\\out.bin", faults), nullptr);
+    const std::unique_ptr<ZipOutput> output = ziptest::failingOutput("out.bin", faults);
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->write("abcd", 4), 4u);
+    EXPECT_EQ(output->write("efgh", 4), 2u);
+    EXPECT_FALSE(output->seek(3));
+    EXPECT_TRUE(output->seek(1));
+    EXPECT_EQ(output->write("XY", 2), 1u);
+    faults = {};
+    EXPECT_EQ(output->write("cd", 2), 2u);
+    EXPECT_TRUE(output->close());
+    EXPECT_EQ(folder.read("out.bin"), "aXcdef");
+    EXPECT_EQ(writes, (std::vector<std::pair<std::uint64_t, std::size_t>>{{0, 4}, {4, 4}, {1, 2}}));
 }

@@ -43,7 +43,7 @@ std::vector<Source> writeSources()
 
 void pack(const std::vector<Source>& sources, const std::string& archive)
 {
-    auto writer = ZipArchiveWriter::Create(archive, Password, ZipEncryption::Aes256);
+    auto writer = ZipArchiveWriter::Create(archive, Password, ZipEncryption::Aes256).handle;
     ASSERT_NE(writer, ZipArchiveWriter::Handle::None);
     ASSERT_EQ(ZipArchiveWriter::AddFolder(writer, "Logs"), ZipOk);
     for (const Source& source : sources)

@@ -33,7 +33,7 @@ std::string repetitiveBytes(std::size_t size)
 
 std::string archiveOf(const std::function<void(Zip::Handle)>& add)
 {
-    Zip::Handle writer = Zip::Create("out.zip");
+    Zip::Handle writer = Zip::Create("out.zip").handle;
     add(writer);
     EXPECT_EQ(Zip::Close(writer), ZipOk);
     std::ifstream in("out.zip", std::ios::binary);
@@ -62,7 +62,7 @@ TEST_P(ZipArchiveWriterWith, FilesAroundChunkBoundariesRoundTrip)
 
     for (const std::string password : {"", "chunk pass"}) {
         SCOPED_TRACE(password.empty() ? "without password" : "with password");
-        Zip::Handle writer = Zip::Create("out.zip", password);
+        Zip::Handle writer = Zip::Create("out.zip", password).handle;
         for (const auto& [name, source] : expected)
             EXPECT_EQ(Zip::AddFile(writer, name, source), ZipOk) << name;
         ASSERT_EQ(Zip::Close(writer), ZipOk);
@@ -196,9 +196,10 @@ TEST_P(ZipArchiveWriterWith, AShortWriteAmongAnnouncedFilesFailsOnlyTheEntryItMe
         folder.write(name, logText(i == 12 ? 3 * DeflateChunkSize : 3000, i));
         names.emplace_back(name, name);
     }
+    OutputFaults faults;
     const auto pack = [&](const std::string& password, std::vector<ZipResult>& results) {
         results.clear();
-        Zip::Handle writer = Zip::Create("out.zip", password);
+        Zip::Handle writer = Zip::Create(failingOutput("out.zip", faults), password).handle;
         for (const auto& [name, source] : names)
             Zip::Announce(writer, name, source);
         for (const auto& [name, source] : names)
@@ -208,6 +209,7 @@ TEST_P(ZipArchiveWriterWith, AShortWriteAmongAnnouncedFilesFailsOnlyTheEntryItMe
     for (const std::string password : {"", "pw"}) {
         SCOPED_TRACE(password);
         std::vector<ZipResult> results;
+        faults = {};
         pack(password, results);
         std::string error;
         const ZipLayout clean = ZipLayout::read("out.zip", error);
@@ -216,13 +218,12 @@ TEST_P(ZipArchiveWriterWith, AShortWriteAmongAnnouncedFilesFailsOnlyTheEntryItMe
         const std::uint64_t cutAt = clean.local(failing).dataOffset + failing.compressedSize / 2;
 
         bool cut = false;
-        const InjectedFaults faults({[&](std::uint64_t offset, std::size_t size) -> std::size_t {
-                                         if (cut || offset > cutAt || cutAt >= offset + size)
-                                             return size;
-                                         cut = true;
-                                         return static_cast<std::size_t>(cutAt - offset);
-                                     },
-                                     {}});
+        faults.write = [&](std::uint64_t offset, std::size_t size) -> std::size_t {
+            if (cut || offset > cutAt || cutAt >= offset + size)
+                return size;
+            cut = true;
+            return static_cast<std::size_t>(cutAt - offset);
+        };
         pack(password, results);
         EXPECT_TRUE(cut);
         Entries kept;

@@ -110,7 +110,7 @@ TEST_P(ZipArchiveWriterWith, WritesFinalValuesIntoLocalHeadersWithoutPassword)
     writeSource("src/locked.txt", note, written, accessed);
     makeReadOnly("src/locked.txt");
 
-    Zip::Handle writer = Zip::Create("out.zip");
+    Zip::Handle writer = Zip::Create("out.zip").handle;
     ASSERT_NE(writer, Zip::Handle::None);
     EXPECT_EQ(Zip::AddFolder(writer, "Logs"), ZipOk);
     EXPECT_EQ(Zip::AddFile(writer, "Logs\\app.log", "src\\app.log"), ZipOk);
@@ -203,7 +203,7 @@ TEST_P(ZipArchiveWriterWith, StoresNamesThatDenoteCompressedArchivesAndDeflatesT
         {"noextension", 8},  {"dir.zip\\file", 8}, {"x.zipx", 8},      {"y.tar", 8},     {"z.gz.txt", 8},
         {"trailingdot.", 8}, {"k.7z", 8},
     };
-    Zip::Handle writer = Zip::Create("out.zip");
+    Zip::Handle writer = Zip::Create("out.zip").handle;
     for (const auto& entry : cases)
         EXPECT_EQ(Zip::AddFile(writer, entry.name, "source.txt"), ZipOk) << entry.name;
     ASSERT_EQ(Zip::Close(writer), ZipOk);
@@ -237,7 +237,7 @@ TEST_P(ZipArchiveWriterWith, TakesFileTimesFromTheLastWriteTimeWithoutLocalConve
         {"before 1980 is held at 1980", utc(1975, 3, 4, 5, 6, 7), dosDate(1980, 1, 1), 0},
         {"after 2107 is held at 2107", utc(2110, 5, 6, 7, 8, 9), dosDate(2107, 12, 31), dosTime(23, 59, 58)},
     };
-    Zip::Handle writer = Zip::Create("out.zip");
+    Zip::Handle writer = Zip::Create("out.zip").handle;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const std::string name = "file" + std::to_string(i) + ".txt";
         writeSource(name, "x", cases[i].lastWrite, cases[i].lastWrite);
@@ -263,7 +263,7 @@ TEST_P(ZipArchiveWriterWith, FolderEntriesTakeTheLocalTimeAndOneTrailingSlash)
 {
     testsupport::WorkingFolder folder;
     const testsupport::TestClock clock({2006, 11, 16, 8, 35, 42});
-    Zip::Handle writer = Zip::Create("out.zip");
+    Zip::Handle writer = Zip::Create("out.zip").handle;
     EXPECT_EQ(Zip::AddFolder(writer, "CoreLogs"), ZipOk);
     EXPECT_EQ(Zip::AddFolder(writer, "CoreLogs\\Logs\\"), ZipOk);
     EXPECT_EQ(Zip::AddFolder(writer, "CoreLogs/Logs/App/"), ZipOk);
@@ -295,7 +295,7 @@ TEST_P(ZipArchiveWriterWith, EncryptsFileEntriesBehindAHeaderAndDescribesThemAft
     writeSource("src/a.log", log, utc(2021, 6, 7, 10, 15, 31), utc(2021, 6, 7, 10, 15, 31));
     writeSource("src/b.gz", packed, utc(2021, 6, 7, 10, 15, 31), utc(2021, 6, 7, 10, 15, 31));
 
-    Zip::Handle writer = Zip::Create("out.zip", password);
+    Zip::Handle writer = Zip::Create("out.zip", password).handle;
     EXPECT_EQ(Zip::AddFolder(writer, "Dir"), ZipOk);
     EXPECT_EQ(Zip::AddFile(writer, "Dir\\a.log", "src\\a.log"), ZipOk);
     EXPECT_EQ(Zip::AddFile(writer, "Dir\\b.gz", "src\\b.gz"), ZipOk);
@@ -361,7 +361,7 @@ TEST_P(ZipArchiveWriterWith, EncryptionHeadersAreNeverRepeated)
     writeSource("same.txt", "the same bytes", utc(2021, 6, 7, 10, 15, 31), utc(2021, 6, 7, 10, 15, 31));
     std::vector<std::string> headers;
     for (const char* archive : {"first.zip", "second.zip"}) {
-        Zip::Handle writer = Zip::Create(archive, "pw");
+        Zip::Handle writer = Zip::Create(archive, "pw").handle;
         EXPECT_EQ(Zip::AddFile(writer, "a.txt", "same.txt"), ZipOk);
         EXPECT_EQ(Zip::AddFile(writer, "b.txt", "same.txt"), ZipOk);
         ASSERT_EQ(Zip::Close(writer), ZipOk);
@@ -382,7 +382,7 @@ TEST_P(ZipArchiveWriterWith, AnArchiveWithoutEntriesIsTheEndRecordAlone)
     testsupport::WorkingFolder folder;
     for (const char* password : {"", "secret"}) {
         SCOPED_TRACE(password);
-        Zip::Handle writer = Zip::Create("empty.zip", password);
+        Zip::Handle writer = Zip::Create("empty.zip", password).handle;
         ASSERT_EQ(Zip::Close(writer), ZipOk);
         EXPECT_EQ(folder.read("empty.zip"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
     }

@@ -49,7 +49,7 @@ TEST_P(ZipArchiveWriterWith, IndependentReadersAcceptArchivesWithAndWithoutPassw
 
     for (const std::string password : {"", "s3cret pass"}) {
         SCOPED_TRACE(password.empty() ? "without password" : "with password");
-        Zip::Handle writer = Zip::Create("out.zip", password);
+        Zip::Handle writer = Zip::Create("out.zip", password).handle;
         for (const auto& [name, source] : entries)
             EXPECT_EQ(source.empty() ? Zip::AddFolder(writer, name) : Zip::AddFile(writer, name, source), ZipOk) << name;
         ASSERT_EQ(Zip::Close(writer), ZipOk);
@@ -81,7 +81,7 @@ TEST_P(ZipArchiveWriterWith, AWrongPasswordOpensNothing)
 {
     testsupport::WorkingFolder folder;
     folder.write("secret.txt", logText(5000, 11));
-    Zip::Handle writer = Zip::Create("out.zip", "right");
+    Zip::Handle writer = Zip::Create("out.zip", "right").handle;
     EXPECT_EQ(Zip::AddFile(writer, "secret.txt", "secret.txt"), ZipOk);
     ASSERT_EQ(Zip::Close(writer), ZipOk);
 

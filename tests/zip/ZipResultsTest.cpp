@@ -38,13 +38,12 @@ TEST_P(ZipArchiveWriterWith, CallsAfterCloseGiveZipEnded)
 {
     testsupport::WorkingFolder folder;
     folder.write("a.txt", "a");
-    Zip::Handle writer = Zip::Create("out.zip");
+    Zip::Handle writer = Zip::Create("out.zip").handle;
     const Zip::Handle kept = writer;
     ASSERT_EQ(Zip::Close(writer), ZipOk);
     EXPECT_EQ(writer, Zip::Handle::None);
 
     EXPECT_EQ(Zip::AddFile(kept, "a.txt", "a.txt"), ZipEnded);
-    EXPECT_EQ(Zip::LastResult(), ZipEnded);
     EXPECT_EQ(Zip::AddFolder(kept, "Dir"), ZipEnded);
     Zip::Handle again = kept;
     EXPECT_EQ(Zip::Close(again), ZipEnded);
@@ -67,7 +66,6 @@ TEST_P(ZipArchiveWriterWith, CallsWithoutAWritersHandleAreRefused)
         EXPECT_EQ(Zip::AddFolder(entry.handle, "Dir"), entry.result);
         Zip::Handle handle = entry.handle;
         EXPECT_EQ(Zip::Close(handle), entry.result);
-        EXPECT_EQ(Zip::LastResult(), entry.result);
         EXPECT_EQ(handle, Zip::Handle::None);
     }
 }
@@ -78,9 +76,13 @@ TEST_P(ZipArchiveWriterWith, CreateGivesNoWriterWhenTheArchiveCannotBeMade)
     fs::create_directory("existing folder");
     for (const char* path : {"missing\\folder\\out.zip", "existing folder", "D:\\out.zip", ""}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(Zip::Create(path), Zip::Handle::None);
-        EXPECT_EQ(Zip::LastResult(), ZipNoFile);
+        const Zip::Created created = Zip::Create(path);
+        EXPECT_EQ(created.handle, Zip::Handle::None);
+        EXPECT_EQ(created.result, ZipNoFile);
     }
+    const Zip::Created withoutOutput = Zip::Create(std::unique_ptr<ZipOutput>());
+    EXPECT_EQ(withoutOutput.handle, Zip::Handle::None);
+    EXPECT_EQ(withoutOutput.result, ZipNoFile);
     EXPECT_FALSE(folder.exists("missing"));
 }
 
@@ -109,13 +111,12 @@ TEST_P(ZipArchiveWriterWith, RefusedAddsWriteNothing)
         {"source on another drive", false, "a.txt", "D:\\a.txt", ZipNoFile},
     };
     for (const char* password : {"", "secret"}) {
-        Zip::Handle writer = Zip::Create("out.zip", password);
+        Zip::Handle writer = Zip::Create("out.zip", password).handle;
         for (const auto& entry : cases) {
             SCOPED_TRACE(std::string(entry.label) + (*password ? " with a password" : ""));
             const ZipResult result = entry.folderEntry ? Zip::AddFolder(writer, entry.name)
                                                        : Zip::AddFile(writer, entry.name, entry.source);
             EXPECT_EQ(result, entry.result);
-            EXPECT_EQ(Zip::LastResult(), entry.result);
         }
         ASSERT_EQ(Zip::Close(writer), ZipOk);
         EXPECT_EQ(folder.read("out.zip"), emptyArchive);
@@ -128,7 +129,7 @@ TEST_P(ZipArchiveWriterWith, AcceptsNamesOf259Characters)
     folder.write("a.txt", "a");
     const std::string fileName(259, 'f');
     const std::string folderName(258, 'd');
-    Zip::Handle writer = Zip::Create("out.zip");
+    Zip::Handle writer = Zip::Create("out.zip").handle;
     EXPECT_EQ(Zip::AddFile(writer, fileName, "a.txt"), ZipOk);
     EXPECT_EQ(Zip::AddFolder(writer, folderName), ZipOk);
     ASSERT_EQ(Zip::Close(writer), ZipOk);
@@ -142,11 +143,11 @@ TEST_P(ZipArchiveWriterWith, AShortWriteFailsOnlyTheEntryItMeets)
     folder.write("b.log", logText(200000, 2) + randomBytes(50000, 3));
     folder.write("c.txt", logText(3000, 4));
 
-    const auto pack = [](const std::string& password, ZipResult& resultOfB) {
-        Zip::Handle writer = Zip::Create("out.zip", password);
+    OutputFaults faults;
+    const auto pack = [&faults](const std::string& password, ZipResult& resultOfB) {
+        Zip::Handle writer = Zip::Create(failingOutput("out.zip", faults), password).handle;
         EXPECT_EQ(Zip::AddFile(writer, "a.txt", "a.txt"), ZipOk);
         resultOfB = Zip::AddFile(writer, "b.log", "b.log");
-        EXPECT_EQ(Zip::LastResult(), resultOfB);
         EXPECT_EQ(Zip::AddFile(writer, "c.txt", "c.txt"), ZipOk);
         EXPECT_EQ(Zip::Close(writer), ZipOk);
     };
@@ -167,6 +168,7 @@ TEST_P(ZipArchiveWriterWith, AShortWriteFailsOnlyTheEntryItMeets)
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.label);
         ZipResult resultOfB = ZipOk;
+        faults = {};
         pack(entry.password, resultOfB);
         ASSERT_EQ(resultOfB, ZipOk);
         std::string error;
@@ -185,12 +187,11 @@ TEST_P(ZipArchiveWriterWith, AShortWriteFailsOnlyTheEntryItMeets)
         case Where::RewrittenHeader: cutAt = b.localHeaderOffset + 10; touch = 2; break;
         }
         int touches = 0;
-        const InjectedFaults faults({[&](std::uint64_t offset, std::size_t size) -> std::size_t {
-                                         if (offset <= cutAt && cutAt < offset + size && ++touches == touch)
-                                             return static_cast<std::size_t>(cutAt - offset);
-                                         return size;
-                                     },
-                                     {}});
+        faults.write = [&](std::uint64_t offset, std::size_t size) -> std::size_t {
+            if (offset <= cutAt && cutAt < offset + size && ++touches == touch)
+                return static_cast<std::size_t>(cutAt - offset);
+            return size;
+        };
         pack(entry.password, resultOfB);
         EXPECT_EQ(resultOfB, ZipWriteError);
         EXPECT_GE(touches, touch);
@@ -205,15 +206,14 @@ TEST_P(ZipArchiveWriterWith, AShortWriteInTheCentralDirectoryFailsClose)
     // Two entries of 63 bytes, central headers of 60 bytes each from 126, the end record at 246.
     for (const std::uint64_t cutAt : {std::uint64_t{150}, std::uint64_t{200}, std::uint64_t{250}}) {
         SCOPED_TRACE(cutAt);
-        Zip::Handle writer = Zip::Create("out.zip");
+        OutputFaults faults;
+        Zip::Handle writer = Zip::Create(failingOutput("out.zip", faults)).handle;
         EXPECT_EQ(Zip::AddFile(writer, "a.txt", "a.txt"), ZipOk);
         EXPECT_EQ(Zip::AddFile(writer, "b.txt", "a.txt"), ZipOk);
-        const InjectedFaults faults({[&](std::uint64_t offset, std::size_t size) -> std::size_t {
-                                         return offset <= cutAt && cutAt < offset + size ? cutAt - offset : size;
-                                     },
-                                     {}});
+        faults.write = [&](std::uint64_t offset, std::size_t size) -> std::size_t {
+            return offset <= cutAt && cutAt < offset + size ? cutAt - offset : size;
+        };
         EXPECT_EQ(Zip::Close(writer), ZipWriteError);
-        EXPECT_EQ(Zip::LastResult(), ZipWriteError);
     }
 }
 
@@ -236,13 +236,13 @@ TEST_P(ZipArchiveWriterWith, AFailedSeekLeavesTheEntryOut)
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.label);
-        Zip::Handle writer = Zip::Create("out.zip");
+        OutputFaults faults;
+        Zip::Handle writer = Zip::Create(failingOutput("out.zip", faults)).handle;
         EXPECT_EQ(Zip::AddFile(writer, "a.txt", "a.txt"), ZipOk);
-        {
-            int seeks = 0;
-            const InjectedFaults faults({{}, [&](std::uint64_t) { return ++seeks != entry.failingSeek; }});
-            EXPECT_EQ(Zip::AddFile(writer, "b.txt", "b.txt"), ZipSeekFailed);
-        }
+        int seeks = 0;
+        faults.seek = [&](std::uint64_t) { return ++seeks != entry.failingSeek; };
+        EXPECT_EQ(Zip::AddFile(writer, "b.txt", "b.txt"), ZipSeekFailed);
+        faults.seek = {};
         EXPECT_EQ(Zip::AddFile(writer, "c.txt", "c.txt"), entry.resultOfC);
         EXPECT_EQ(Zip::Close(writer), ZipOk);
         expectReadersAccept("out.zip", "", entry.kept);
@@ -266,7 +266,7 @@ TEST_P(ZipArchiveWriterWith, RefusesEntriesThatWouldNotFitTheClassicContainer)
         {"a deflated source that fits alone but not with the compressor's bound", "big.txt", fourGiB - 1'000'000},
     };
     for (const char* password : {"", "pw"}) {
-        Zip::Handle writer = Zip::Create("out.zip", password);
+        Zip::Handle writer = Zip::Create("out.zip", password).handle;
         EXPECT_EQ(Zip::AddFile(writer, "small.txt", "small.txt"), ZipOk);
         const std::uint64_t before = fs::file_size("out.zip");
         for (const auto& entry : cases) {
@@ -276,7 +276,6 @@ TEST_P(ZipArchiveWriterWith, RefusesEntriesThatWouldNotFitTheClassicContainer)
                 fs::resize_file(entry.name, entry.size);
             }
             EXPECT_EQ(Zip::AddFile(writer, entry.name, entry.name), ZipTooLarge);
-            EXPECT_EQ(Zip::LastResult(), ZipTooLarge);
             EXPECT_EQ(fs::file_size("out.zip"), before);
             fs::remove(entry.name);
         }
@@ -290,7 +289,7 @@ TEST_P(ZipArchiveWriterWith, RefusesEntriesBeyond65534)
 {
     testsupport::WorkingFolder folder;
     folder.write("a.txt", "a");
-    Zip::Handle writer = Zip::Create("out.zip");
+    Zip::Handle writer = Zip::Create("out.zip").handle;
     std::vector<std::pair<std::string, std::string>> expected;
     for (int i = 0; i < 65534; ++i) {
         const std::string name = "d" + std::to_string(i);
@@ -320,7 +319,7 @@ TEST_P(ZipArchiveWriterWith, ASourceThatDiffersFromItsMeasuredSizeIsStoredAsRead
     } cases[] = {{"", ZipOk}, {"pw", ZipCannotCorrect}};
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.password);
-        Zip::Handle writer = Zip::Create("out.zip", entry.password);
+        Zip::Handle writer = Zip::Create("out.zip", entry.password).handle;
         EXPECT_EQ(Zip::AddFile(writer, "status.zip", source), entry.stored);
         EXPECT_EQ(Zip::AddFile(writer, "status.txt", source), ZipOk);
         EXPECT_EQ(Zip::AddFile(writer, "a.txt", "a.txt"), ZipOk);
@@ -346,7 +345,7 @@ TEST_P(ZipArchiveWriterWith, ASourceThatCannotBeReadFailsItsEntry)
     folder.write("a.txt", "a");
     for (const char* name : {"mem.txt", "mem.zip"}) {
         SCOPED_TRACE(name);
-        Zip::Handle writer = Zip::Create("out.zip");
+        Zip::Handle writer = Zip::Create("out.zip").handle;
         EXPECT_EQ(Zip::AddFile(writer, name, source), ZipNoFile);
         EXPECT_EQ(Zip::AddFile(writer, "a.txt", "a.txt"), ZipOk);
         EXPECT_EQ(Zip::Close(writer), ZipOk);

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -295,14 +296,45 @@ std::string checkWith7z(const std::filesystem::path& archive, const std::string&
     return status == 0 && output.find("Everything is Ok") != std::string::npos ? "" : output;
 }
 
-InjectedFaults::InjectedFaults(platform::WriteFaults faults)
-    : m_previous(platform::setWriteFaults(std::move(faults)))
-{
-}
+namespace {
 
-InjectedFaults::~InjectedFaults()
+class FailingOutput final : public ZipOutput {
+public:
+    FailingOutput(std::unique_ptr<ZipOutput> file, const OutputFaults& faults) : m_file(std::move(file)), m_faults(faults) {}
+
+    std::size_t write(const void* data, std::size_t size) override
+    {
+        const std::size_t allowed = m_faults.write ? std::min(size, m_faults.write(m_position, size)) : size;
+        const std::size_t written = m_file->write(data, allowed);
+        m_position += written;
+        return written;
+    }
+
+    bool seek(std::uint64_t offset) override
+    {
+        if ((m_faults.seek && !m_faults.seek(offset)) || !m_file->seek(offset))
+            return false;
+        m_position = offset;
+        return true;
+    }
+
+    bool truncate(std::uint64_t size) override { return m_file->truncate(size); }
+    bool close() override { return m_file->close(); }
+
+private:
+    std::unique_ptr<ZipOutput> m_file;
+    const OutputFaults& m_faults;
+    std::uint64_t m_position = 0;
+};
+
+} // namespace
+
+std::unique_ptr<ZipOutput> failingOutput(const std::string& archivePath, const OutputFaults& faults)
 {
-    platform::setWriteFaults(std::move(m_previous));
+    std::unique_ptr<ZipOutput> file = createZipFile(archivePath);
+    if (!file)
+        return nullptr;
+    return std::make_unique<FailingOutput>(std::move(file), faults);
 }
 
 } // namespace ziptest

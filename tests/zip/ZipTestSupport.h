@@ -1,16 +1,18 @@
 // Helpers for the archive writer's tests: a byte-level reading of an archive's layout, the
-// traditional decryption, the independent readers (unzip, zipinfo, Python's zipfile, 7z),
-// injected write faults, source files with chosen times, and the thread counts the writer's
+// traditional decryption, the independent readers (unzip, zipinfo, Python's zipfile, 7z), an
+// archive output that fails on demand, source files with chosen times, and the thread counts the writer's
 // tests run with.
 #pragma once
 
-#include "platform/BinaryFile.h"
+#include "zip/ZipOutput.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -132,16 +134,16 @@ std::string threadCountName(const ::testing::TestParamInfo<unsigned>& info);
 // Tests the archive with "7z t"; an empty text when it passes, else 7z's output.
 std::string checkWith7z(const std::filesystem::path& archive, const std::string& password);
 
-// Installs write faults for the life of the object.
-class InjectedFaults {
-public:
-    explicit InjectedFaults(platform::WriteFaults faults);
-    ~InjectedFaults();
-    InjectedFaults(const InjectedFaults&) = delete;
-    InjectedFaults& operator=(const InjectedFaults&) = delete;
-
-private:
-    platform::WriteFaults m_previous;
+// What an output fails on. Each hook that is set is asked before the operation: write gets the
+// offset the write starts at and its size, and returns how many bytes the output takes (0 fails
+// the write); seek gets the target offset and returns whether the seek succeeds.
+struct OutputFaults {
+    std::function<std::size_t(std::uint64_t offset, std::size_t size)> write;
+    std::function<bool(std::uint64_t offset)> seek;
 };
+
+// The archive file at a path text, failing as the faults say. The faults are looked at on every
+// write and seek, so a test may change them while a writer works; they must outlive the output.
+std::unique_ptr<ZipOutput> failingOutput(const std::string& archivePath, const OutputFaults& faults);
 
 } // namespace ziptest
