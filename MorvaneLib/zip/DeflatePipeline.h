@@ -6,12 +6,17 @@
 // Each chunk is deflated at level 8 with the last 32 KiB of the input before it as its
 // dictionary and ends with a sync flush; a source's last chunk finishes the stream. The chunks
 // of a source thus join into one raw deflate stream, the same whatever the number of workers.
-// A source that ends exactly at a chunk boundary gets an empty last chunk. At most a few
-// chunks per worker are read and not yet taken, so memory does not grow with the sources.
+// A source that ends exactly at a chunk boundary gets an empty last chunk.
+//
+// Chunks travel to the workers in jobs: one chunk of a large source, or the whole chunks of many
+// small sources in a row, so that a worker gets enough to do for each hand-off. A job is filled
+// until it holds a chunk's worth of input or the writer waits for a source in it. Jobs are
+// reused, and at most a few per worker are in use at once, so memory does not grow with the
+// sources.
 //
 // Sources are queued ahead (announced) so that the reader and the workers can run ahead of
-// the writer, small sources many at once; the writer takes them in queue order. Every
-// operation is called from the writer's one thread.
+// the writer; the writer takes them in queue order. Every operation is called from the writer's
+// one thread.
 #pragma once
 
 #include "platform/BinaryFile.h"
@@ -28,22 +33,15 @@
 
 constexpr std::size_t DeflateChunkSize = 128 * 1024;
 
-// Bytes in a buffer that is not cleared when it grows.
-struct ByteBuffer {
-    std::unique_ptr<unsigned char[]> data;
-    std::size_t size = 0;
-    std::size_t capacity = 0;
-
-    void reserve(std::size_t wanted);
-};
-
 class DeflatePipeline {
 public:
     struct Source;
 
-    // One compressed chunk as the writer takes it.
+    // One compressed chunk as the writer takes it. The bytes are the writer's (to encrypt in
+    // place, say) until its next call for the same source.
     struct Piece {
-        ByteBuffer compressed;
+        unsigned char* compressed = nullptr;
+        std::size_t compressedSize = 0;
         std::uint32_t crc = 0;        // of the chunk's input
         std::uint64_t inputSize = 0;
         bool last = false;            // the chunk that finishes the source's stream
@@ -81,15 +79,20 @@ public:
     void drop(Source& source);
 
 private:
-    struct Chunk;
+    struct Buffer;
+    struct Segment;
+    struct Job;
 
     void stop();
     void readSources();
     void readSource(Source& source);
-    bool waitForSlot(Source& source, std::unique_lock<std::mutex>& lock);
-    void submit(Source& source, std::shared_ptr<Chunk> chunk);
-    void compressChunks();
+    Job* openJob(Source& source, std::unique_lock<std::mutex>& lock);
+    void submitLocked();
     void dropLocked(Source& source);
+    void releaseLocked(Job& job);
+    void recycleLocked(Job& job);
+    void releaseHeldLocked(Source& source);
+    void compressJobs();
 
     std::mutex m_mutex;
     std::condition_variable m_readerWake;
@@ -97,11 +100,17 @@ private:
     std::condition_variable m_writerWake;
     bool m_stopping = false;
     const std::uint64_t m_readLimit;
-    std::size_t m_slots;        // chunks that may be read and not yet taken
-    std::size_t m_taken = 0;    // slots in use
+    const std::size_t m_jobLimit;   // jobs that may be in use at once
+    std::vector<std::unique_ptr<Job>> m_jobs;        // every job made
+    std::vector<Job*> m_freeJobs;
+    Job* m_openJob = nullptr;       // being filled by the reader
+    bool m_flushWanted = false;     // the writer waits for a source in the open job
+    bool m_readWanted = false;      // the writer waits for a source the reader has not opened
+    bool m_reading = false;         // the reader is awake, reading what is queued
+    const Source* m_awaited = nullptr; // the source whose next chunk the writer waits for
     std::deque<std::shared_ptr<Source>> m_announced; // not yet taken by the writer
     std::deque<std::shared_ptr<Source>> m_toRead;    // not yet started by the reader
-    std::deque<std::shared_ptr<Chunk>> m_toCompress;
+    std::deque<Job*> m_toCompress;
     std::thread m_reader;
     std::vector<std::thread> m_workers;
 };

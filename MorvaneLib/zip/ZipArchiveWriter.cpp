@@ -751,9 +751,8 @@ ZipResult WriterState::takeChunks(DeflatePipeline::Source& source, const Entry& 
         count.read += piece.inputSize;
         if (count.read > MaxEntrySize)
             return ZipTooLarge;
-        if (piece.compressed.size > 0) {
-            if (const ZipResult result =
-                    writeData(piece.compressed.data.get(), piece.compressed.size, entry, encrypted, count);
+        if (piece.compressedSize > 0) {
+            if (const ZipResult result = writeData(piece.compressed, piece.compressedSize, entry, encrypted, count);
                 result != ZipOk)
                 return result;
         }
