@@ -236,3 +236,38 @@ TEST_P(ZipArchiveWriterWith, AShortWriteAmongAnnouncedFilesFailsOnlyTheEntryItMe
         EXPECT_EQ(checkWith7z("out.zip", password), "");
     }
 }
+
+TEST_P(ZipArchiveWriterWith, ManySmallFilesAnnouncedAheadPackAsTheyDoOneByOne)
+{
+    testsupport::WorkingFolder folder;
+    const std::time_t when = utc(2021, 6, 7, 10, 15, 31);
+    const std::time_t accessed = utc(2100, 1, 1, 0, 0, 0);
+    // Small files fill jobs of many; the chunk-sized ones among them end a job or take one alone.
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < 400; ++i)
+        sizes.push_back(static_cast<std::size_t>(i * 37 % 3001));
+    sizes[100] = DeflateChunkSize;
+    sizes[101] = DeflateChunkSize + 1;
+    sizes[250] = 2 * DeflateChunkSize;
+    Entries expected;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const std::string name = "f" + std::to_string(i) + (i % 5 ? ".log" : ".bin");
+        writeSource("src/" + name, i % 5 ? logText(sizes[i], static_cast<unsigned>(i)) : randomBytes(sizes[i], 7),
+                    when, accessed);
+        expected.emplace_back(name, "src/" + name);
+    }
+    // As packing does: each add with the files up to 64 ahead of it announced.
+    const auto pack = [&](std::size_t ahead) {
+        return archiveOf([&](Zip::Handle writer) {
+            std::size_t announced = 0;
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                for (; ahead > 0 && announced < expected.size() && announced < i + ahead; ++announced)
+                    Zip::Announce(writer, expected[announced].first, expected[announced].second);
+                EXPECT_EQ(Zip::AddFile(writer, expected[i].first, expected[i].second), ZipOk) << expected[i].first;
+            }
+        });
+    };
+    const std::string oneByOne = pack(0);
+    EXPECT_TRUE(pack(64) == oneByOne);
+    EXPECT_EQ(checkWithPython("out.zip", "", expected), "ok");
+}
