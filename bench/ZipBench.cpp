@@ -322,11 +322,23 @@ bool storedByName(const std::string& name)
 // ---------------------------------------------------------------------------------------------
 // The three contenders
 
+// Processor seconds of the calling thread.
+double threadProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // The writer on the given number of threads, with the files announced ahead as packing does.
 // Entries past the classic container's 65534 are refused with ZipTooLarge and counted apart.
+// writerSeconds receives the processor time of the calling thread, which writes the archive:
+// the part no other thread can take.
 bool packWithWriter(const std::vector<WalkEntry>& entries, const fs::path& archive, const char* threads,
-                    std::size_t* refused = nullptr)
+                    std::size_t* refused = nullptr, double* writerSeconds = nullptr)
 {
+    const double writerBefore = threadProcessorSeconds();
     ::setenv("MORVANE_ZIP_THREADS", threads, 1);
     constexpr std::size_t AnnouncedAhead = 256;
     ZipArchiveWriter::Handle writer = ZipArchiveWriter::Create(archive.string()).handle;
@@ -347,6 +359,8 @@ bool packWithWriter(const std::vector<WalkEntry>& entries, const fs::path& archi
     }
     ok = ZipArchiveWriter::Close(writer) == ZipOk && ok;
     ::unsetenv("MORVANE_ZIP_THREADS");
+    if (writerSeconds)
+        *writerSeconds = threadProcessorSeconds() - writerBefore;
     return ok;
 }
 
@@ -515,12 +529,15 @@ int packInChild(const std::string& archive, const std::string& source)
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld %.3f %d %zu %zu\n", usage.ru_maxrss, seconds, ok ? 1 : 0, entries.size() - refused, refused);
+    const double processor = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("%ld %.3f %.3f %d %zu %zu\n", usage.ru_maxrss, seconds, processor, ok ? 1 : 0, entries.size() - refused,
+                refused);
     return ok ? 0 : 1;
 }
 
 bool measurePacking(const fs::path& source, const fs::path& archive, const char* threads, double& seconds,
-                    double& peakMiB, std::size_t& packed, std::size_t& refused)
+                    double& processor, double& peakMiB, std::size_t& packed, std::size_t& refused)
 {
     ::setenv("MORVANE_ZIP_THREADS", threads, 1);
     FILE* child = ::popen(selfCommand("--pack '" + archive.string() + "' '" + source.string() + "'").c_str(), "r");
@@ -529,11 +546,12 @@ bool measurePacking(const fs::path& source, const fs::path& archive, const char*
         return false;
     long peakKiB = 0;
     int ok = 0;
-    const int fields = std::fscanf(child, "%ld %lf %d %zu %zu", &peakKiB, &seconds, &ok, &packed, &refused);
+    const int fields =
+        std::fscanf(child, "%ld %lf %lf %d %zu %zu", &peakKiB, &seconds, &processor, &ok, &packed, &refused);
     const int status = ::pclose(child);
     fs::remove(archive);
     peakMiB = static_cast<double>(peakKiB) / 1024.0;
-    return fields == 5 && status == 0 && ok == 1;
+    return fields == 6 && status == 0 && ok == 1;
 }
 
 void makeSmallFiles(const fs::path& folder, int count)
@@ -594,19 +612,23 @@ int main(int argc, char** argv)
 
     bool ok = true;
     Timing singleBest, parallelBest, infoZipBest, zlibBest;
+    double writerThreadBest = 1e30;
     std::uint64_t zlibBytes = 0;
     for (int round = 1; round <= rounds; ++round) {
         const Timing single =
             measure([&] { return packWithWriter(entries, folder / "single.zip", "1"); }, RUSAGE_SELF, ok);
-        const Timing parallel =
-            measure([&] { return packWithWriter(entries, folder / "parallel.zip", "2"); }, RUSAGE_SELF, ok);
+        double writerThread = 0;
+        const Timing parallel = measure(
+            [&] { return packWithWriter(entries, folder / "parallel.zip", "2", nullptr, &writerThread); }, RUSAGE_SELF,
+            ok);
+        writerThreadBest = std::min(writerThreadBest, writerThread);
         const Timing infoZip =
             measure([&] { return packWithInfoZip(corpus, folder / "infozip.zip"); }, RUSAGE_CHILDREN, ok);
         const Timing zlib = measure([&] { return deflateWithZlib(entries, zlibBytes); }, RUSAGE_SELF, ok);
-        std::printf("Round %d (wall / processor s): single %.2f / %.2f, 2 threads %.2f / %.2f, zip -8 -r %.2f / %.2f, "
-                    "zlib loop %.2f / %.2f\n",
-                    round, single.wall, single.processor, parallel.wall, parallel.processor, infoZip.wall,
-                    infoZip.processor, zlib.wall, zlib.processor);
+        std::printf("Round %d (wall / processor s): single %.2f / %.2f, 2 threads %.2f / %.2f (writing thread %.2f), "
+                    "zip -8 -r %.2f / %.2f, zlib loop %.2f / %.2f\n",
+                    round, single.wall, single.processor, parallel.wall, parallel.processor, writerThread,
+                    infoZip.wall, infoZip.processor, zlib.wall, zlib.processor);
         keepBest(singleBest, single);
         keepBest(parallelBest, parallel);
         keepBest(infoZipBest, infoZip);
@@ -643,6 +665,8 @@ int main(int argc, char** argv)
         std::printf("\n");
     };
     ratio("2 threads / 1 thread", parallelBest, singleBest, 0.55);
+    std::printf("  %-30s %.2f s of processor time on the writing thread, %.2f s on the others\n",
+                "2 threads, serial part", writerThreadBest, parallelBest.processor - writerThreadBest);
     const double sizeRatio = static_cast<double>(parallelBytes) / static_cast<double>(singleBytes);
     std::printf("  %-30s %.5f (target <= 1.005: %s)\n", "2 threads / 1 thread, size", sizeRatio,
                 sizeRatio <= 1.005 ? "met" : "missed");
@@ -687,13 +711,13 @@ int main(int argc, char** argv)
     } memoryCases[] = {{"2 GiB file (sparse, reads as zeros)", large}, {"100,000 files of 1 KB", small}};
     for (const auto& memoryCase : memoryCases) {
         for (const char* threads : {"1", "2"}) {
-            double seconds = 0, peakMiB = 0;
+            double seconds = 0, processor = 0, peakMiB = 0;
             std::size_t entriesPacked = 0, refused = 0;
-            const bool packed = measurePacking(memoryCase.source, folder / "memory.zip", threads, seconds, peakMiB,
-                                               entriesPacked, refused);
+            const bool packed = measurePacking(memoryCase.source, folder / "memory.zip", threads, seconds, processor,
+                                               peakMiB, entriesPacked, refused);
             ok = ok && packed;
-            std::printf("  %-36s %s thread%s: %7.2f s, peak resident %5.1f MiB %s", memoryCase.label, threads,
-                        threads[0] == '1' ? " " : "s", seconds, peakMiB,
+            std::printf("  %-36s %s thread%s: %7.2f s (processor %.2f s), peak resident %5.1f MiB %s", memoryCase.label,
+                        threads, threads[0] == '1' ? " " : "s", seconds, processor, peakMiB,
                         !packed ? "FAILED" : peakMiB < 64.0 ? "(met)" : "(missed)");
             if (refused > 0)
                 std::printf("; %zu entries packed, %zu past the container's 65534 refused", entriesPacked, refused);
