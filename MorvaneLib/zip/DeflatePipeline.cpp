@@ -289,6 +289,8 @@ void DeflatePipeline::dropLocked(Source& source)
     for (const Source::Pending& pending : source.pending)
         releaseLocked(*pending.job);
     source.pending.clear();
+    // A reader waiting for a job to read the source into stops waiting.
+    m_readerWake.notify_all();
 }
 
 void DeflatePipeline::releaseHeldLocked(Source& source)
