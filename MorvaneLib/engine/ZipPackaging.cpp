@@ -167,7 +167,7 @@ ArchiveInProgress& archiveInProgress()
 // "zip" ending) and renamed to its final name only once closed whole.
 const std::string TemporaryArchiveSuffix = ".part";
 
-// One archive being filled from a folder tree, at writePath; zipPath names it in the log.
+// One archive being filled from a folder tree into its output; zipPath names it in the log.
 class Packing {
 public:
     Packing(const PackageStore& store, CollectionRecord& record, std::string zipPath, std::unique_ptr<ZipOutput> output,
