@@ -392,9 +392,13 @@ void DeflatePipeline::readSource(Source& source)
         read += size;
         {
             std::lock_guard lock(m_mutex);
-            if (!readable) {
+            // Dropped while being read, the writer will never take what was read.
+            if (source.dropped || !readable) {
                 job->input.size = from;
-                source.readFailed = true;
+                // The dictionary was this chunk's, the job's first.
+                if (job->segments.empty())
+                    job->dictionary.clear();
+                source.readFailed = !readable;
                 source.ended = true;
             } else {
                 job->segments.push_back({from, size, 0, 0, 0, atEnd, false});
