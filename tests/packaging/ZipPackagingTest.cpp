@@ -367,7 +367,7 @@ TEST_F(ZipPackaging, AnArchiveThatCannotBeWrittenWholeKeepsTheWorkingFolderAndIs
         prepare(settingsWithPassword("0", nullptr), caseFolder);
         c.prepare(caseFolder);
 
-        caseEngine.createArchive = [&c](const std::string& path) { return ziptest::failingOutput(path, c.faults); };
+        caseState.createArchive() = [&c](const std::string& path) { return ziptest::failingOutput(path, c.faults); };
         const int result = caseEngine.run("It broke.", caseMessage, c.unattended, ProblemTime);
 
         const std::string text = "ZIP ERROR !!!  Archive '" + packagingtest::fullPathText(Archive) + "' could not be written whole (result "
