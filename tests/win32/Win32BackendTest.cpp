@@ -1,6 +1,7 @@
 #include "platform/ComputerName.h"
 #include "platform/Crypto.h"
 #include "platform/FileTime.h"
+#include "platform/Interrupt.h"
 #include "platform/MachineFacts.h"
 #include "platform/ProcessList.h"
 #include "platform/Random.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -195,4 +199,29 @@ TEST(Win32MachineFacts, TellTheSpaceOfTheVolumeHoldingAPath)
     EXPECT_GT(space.totalBytes, 0u);
     EXPECT_LE(space.freeBytes, space.totalBytes);
     EXPECT_FALSE(platform::fileSystemSpace("", space));
+}
+
+TEST(Win32Interrupt, TakesTheFirstCtrlCAsSigintWhileWatching)
+{
+    std::atomic<int> calls{0};
+    std::string name;
+    {
+        const platform::InterruptWatch watch([&](const std::string& signalName) {
+            name = signalName;
+            ++calls;
+        });
+        ASSERT_TRUE(watch.watching());
+        const platform::InterruptWatch second([](const std::string&) {});
+        EXPECT_FALSE(second.watching()) << "one watch at a time";
+        // Run without a console (as under ctest), the test makes one to send the event through.
+        if (!::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)
+            && !(::AllocConsole() && ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)))
+            GTEST_SKIP() << "no console to send Ctrl+C through";
+        for (int wait = 0; wait < 200 && calls == 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(name, "SIGINT");
 }
