@@ -1,7 +1,7 @@
 #include "platform/FtpClient.h"
 
+#include "platform/FtpRules.h"
 #include "platform/Pause.h"
-#include "text/PlainText.h"
 
 #include <curl/curl.h>
 
@@ -20,17 +20,6 @@
 
 namespace platform {
 namespace {
-
-constexpr std::chrono::milliseconds retryPauses[] = {std::chrono::seconds(1), std::chrono::seconds(3)};
-
-std::mutex defaultTimeoutsMutex;
-FtpTimeouts defaultTimeouts;
-
-FtpTimeouts currentDefaultTimeouts()
-{
-    std::lock_guard lock(defaultTimeoutsMutex);
-    return defaultTimeouts;
-}
 
 void initialiseCurlOnce()
 {
@@ -56,60 +45,6 @@ std::string escapePathSegment(const std::string& name)
         }
     }
     return escaped;
-}
-
-// "host", "host:port", "[v6]" or "[v6]:port"; a bare address with several colons is IPv6.
-bool splitHostAndPort(const std::string& text, std::string& host, int& port, std::string& error)
-{
-    std::string portText;
-    if (!text.empty() && text.front() == '[') {
-        const auto close = text.find(']');
-        if (close == std::string::npos) {
-            error = "Malformed FTP server address: " + text;
-            return false;
-        }
-        host = text.substr(0, close + 1);
-        const std::string rest = text.substr(close + 1);
-        if (!rest.empty()) {
-            if (rest.front() != ':') {
-                error = "Malformed FTP server address: " + text;
-                return false;
-            }
-            portText = rest.substr(1);
-            if (portText.empty()) {
-                error = "Malformed FTP server address: " + text;
-                return false;
-            }
-        }
-    } else if (std::count(text.begin(), text.end(), ':') == 1) {
-        const auto colon = text.find(':');
-        host = text.substr(0, colon);
-        portText = text.substr(colon + 1);
-        if (portText.empty()) {
-            error = "Malformed FTP server address: " + text;
-            return false;
-        }
-    } else if (text.find(':') != std::string::npos) {
-        host = "[" + text + "]";
-    } else {
-        host = text;
-    }
-    if (host.empty() || host == "[]") {
-        error = "No FTP server is named";
-        return false;
-    }
-    port = 21;
-    if (!portText.empty()) {
-        const bool digits = portText.size() <= 5 &&
-                            std::all_of(portText.begin(), portText.end(), [](char c) { return c >= '0' && c <= '9'; });
-        const int value = digits ? std::stoi(portText) : 0;
-        if (value < 1 || value > 65535) {
-            error = "Invalid FTP port: " + portText;
-            return false;
-        }
-        port = value;
-    }
-    return true;
 }
 
 // A reset that comes while libcurl still checks the new connection is reported as a failed
@@ -153,15 +88,8 @@ struct FtpSession::Handle {
     }
 };
 
-FtpTimeouts setDefaultFtpTimeouts(FtpTimeouts timeouts)
-{
-    std::lock_guard lock(defaultTimeoutsMutex);
-    std::swap(defaultTimeouts, timeouts);
-    return timeouts;
-}
-
 FtpSession::FtpSession()
-    : m_timeouts(currentDefaultTimeouts())
+    : m_timeouts(currentDefaultFtpTimeouts())
 {
 }
 
@@ -180,41 +108,11 @@ void FtpSession::close()
     m_password.clear();
 }
 
-bool FtpSession::refuseUnsafe(const std::string& what, const std::string& name)
-{
-    if (!plaintext::holdsControlCharacter(name))
-        return false;
-    m_errorText = "The " + what + " holds a control character";
-    return true;
-}
-
-std::optional<FtpOutcome> FtpSession::refuseOperand(const std::string& what, const std::string& name)
-{
-    m_errorText.clear();
-    if (!m_handle) {
-        m_errorText = "Not connected to an FTP server";
-        return FtpOutcome::Failed;
-    }
-    if (refuseUnsafe(what, name))
-        return FtpOutcome::Failed;
-    if (name.empty()) {
-        m_errorText = "No " + what + " given";
-        return FtpOutcome::Refused;
-    }
-    return std::nullopt;
-}
-
 bool FtpSession::tlsAvailable()
 {
     initialiseCurlOnce();
     const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
     return info && (info->features & CURL_VERSION_SSL) != 0;
-}
-
-void FtpSession::requireTls(std::string caFile)
-{
-    m_tls = true;
-    m_caFile = std::move(caFile);
 }
 
 FtpOutcome FtpSession::connect(const std::string& hostAndPort, const std::string& password)
@@ -305,9 +203,9 @@ FtpOutcome FtpSession::perform(const std::string& fileName, bool retryConnection
         code = curl_easy_perform(m_handle->curl);
         long osErrno = 0;
         curl_easy_getinfo(m_handle->curl, CURLINFO_OS_ERRNO, &osErrno);
-        if (!retryConnection || attempt == std::size(retryPauses) || !isRefusedOrReset(code, osErrno))
+        if (!retryConnection || attempt == std::size(ftpRetryPauses) || !isRefusedOrReset(code, osErrno))
             break;
-        pause(retryPauses[attempt]);
+        pause(ftpRetryPauses[attempt]);
     }
 
     if (code == CURLE_OK) {
