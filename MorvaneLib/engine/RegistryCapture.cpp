@@ -14,6 +14,8 @@
 #include "registry/ExportCommand.h"
 #include "registry/ExportProgram.h"
 #include "registry/Hive.h"
+#include "registry/RegistryKey.h"
+#include "registry/RegistryPath.h"
 #include "store/PackageStore.h"
 
 #include <chrono>
@@ -22,6 +24,19 @@
 namespace {
 
 constexpr std::chrono::seconds ExportTimeLimit{120};
+
+// Whether the key is in the registry the system keeps itself, which its editor exports.
+bool systemKeyExists(const std::string& keyPath)
+{
+    std::string path = keyPath;
+    std::string root;
+    unsigned int handle = 0;
+    if (!registry::parseRegistryRoot(path, root, handle) || handle == 0)
+        return false;
+    const std::size_t separator = path.find('\\');
+    RegistryKey key;
+    return key.open(handle, separator == std::string::npos ? std::string_view() : std::string_view(path).substr(separator + 1));
+}
 
 // The abbreviated key path as one file name: "\" and what cannot stand in a Linux file
 // name ("/", NUL) become "_", so the file stays inside its package folder.
@@ -63,8 +78,11 @@ void CollectionEngine::exportRegistryRule(const std::string& keyPath)
     outcome.keyPath = keyPath;
     outcome.fileName = fileName;
     outcome.filePath = filePath;
-    outcome.hiveFound = platform::pathExists(registry::hiveFilePath);
-    outcome.keyFound = outcome.hiveFound && registry::exportKeyExists(keyPath);
+    // Where the system keeps a registry (Windows) there is no hive file to miss.
+    const bool systemRegistry = !platform::systemRegistryEditor().empty();
+    outcome.hiveFound = systemRegistry || platform::pathExists(registry::hiveFilePath);
+    outcome.keyFound = outcome.hiveFound
+        && (systemRegistry ? systemKeyExists(keyPath) : registry::exportKeyExists(keyPath));
 
     auto program = std::make_unique<platform::StartedProgram>();
     const int result =

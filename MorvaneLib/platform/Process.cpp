@@ -241,4 +241,10 @@ std::string findCompanionProgram(const std::string& name, const std::vector<std:
     return beside;
 }
 
+// The registry is the hive file here, exported by the export program.
+std::string systemRegistryEditor()
+{
+    return {};
+}
+
 } // namespace platform

@@ -75,4 +75,8 @@ std::string libraryFolder();
 // library's folder when there is none.
 std::string findCompanionProgram(const std::string& name, const std::vector<std::string>& relativeFolders);
 
+// The system's own registry editor, which exports keys of a registry the system keeps
+// ("regedit /e file key"); empty where there is none and the export program reads the hive.
+std::string systemRegistryEditor();
+
 } // namespace platform

@@ -19,6 +19,8 @@ std::string exportProgramPath()
         if (!chosenPath.empty())
             return chosenPath;
     }
+    if (std::string editor = platform::systemRegistryEditor(); !editor.empty())
+        return editor;
     return platform::findCompanionProgram(std::string(exportProgramName),
                                           {MORVANE_EXPORT_FOLDER_FROM_LIBDIR, MORVANE_EXPORT_FOLDER_FROM_BINDIR});
 }

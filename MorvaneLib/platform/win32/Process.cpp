@@ -170,4 +170,15 @@ std::string findCompanionProgram(const std::string& name, const std::vector<std:
     return beside;
 }
 
+// regedit.exe of the Windows folder, by its full path: programs are started without a search.
+std::string systemRegistryEditor()
+{
+    wchar_t folder[MAX_PATH + 1] = {};
+    const UINT length = ::GetWindowsDirectoryW(folder, MAX_PATH + 1);
+    std::string path;
+    if (length == 0 || length > MAX_PATH || !toUtf8(std::wstring(folder, length) + L"\\regedit.exe", path))
+        return {};
+    return path;
+}
+
 } // namespace platform
