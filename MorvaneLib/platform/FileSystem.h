@@ -9,6 +9,9 @@
 // rename it over the target's existing spelling, so a failure leaves the previous file whole
 // and no reader ever sees a part of the new one; replaceFile also puts the new bytes on the disk
 // before the rename.
+//
+// On Windows read-only is the file's read-only attribute, a link is any reparse point, and
+// createPrivateFolder gives the folder's owner alone access to it.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,10 @@
 // is expected to end the process (endProcessNow). A signal the process was started ignoring (as
 // nohup does with SIGHUP) stays ignored. Make the watch before any other thread is started, so
 // that no thread takes a signal the default way.
+//
+// On Windows the console's control events stand for the signals: Ctrl+C and Ctrl+Break are
+// "SIGINT"; closing the console window, logging off and shutting down are "SIGHUP". The handler
+// runs on the thread the system starts for the event, and one watch exists at a time.
 #pragma once
 
 #include <functional>
