@@ -477,10 +477,15 @@ bool getFileInfo(std::string_view path, FileInfo& info)
     return systemPath(path, wide) && infoOf(wide, info);
 }
 
-bool listFolder(std::string_view folder, std::vector<FolderEntry>& entries)
+// No name the system lists can hold "\", so none is ever unnamable here.
+bool listFolder(std::string_view folder, std::vector<FolderEntry>& entries, std::vector<FolderEntry>* unnamable)
 {
     std::wstring wide;
-    return systemPath(folder, wide) && listEntries(wide, entries);
+    if (!systemPath(folder, wide) || !listEntries(wide, entries))
+        return false;
+    if (unnamable)
+        unnamable->clear();
+    return true;
 }
 
 bool createFolder(std::string_view path)
@@ -770,9 +775,13 @@ bool FolderTreeWalk::start(std::string_view windowsFolder, bool followLink)
     return true;
 }
 
-bool FolderTreeWalk::list(std::vector<FolderEntry>& entries) const
+bool FolderTreeWalk::list(std::vector<FolderEntry>& entries, std::vector<FolderEntry>* unnamable) const
 {
-    return !m_levels.empty() && listEntries(m_levels.back().path, entries);
+    if (m_levels.empty() || !listEntries(m_levels.back().path, entries))
+        return false;
+    if (unnamable)
+        unnamable->clear();
+    return true;
 }
 
 bool FolderTreeWalk::enter(const std::string& name)
