@@ -4,6 +4,7 @@
 #include "MessageText.h"
 
 #include "platform/FileSystem.h"
+#include "store/StoreFormat.h"
 
 namespace {
 
@@ -41,30 +42,30 @@ void Advanced::LoadSettings()
 
     // Settings without an FTP target load the rest all the same: a save writes every field back,
     // and fields left empty would wipe the output folder and the machine-ID source.
-    ftpServer = read("FTP Path");
+    ftpServer = read(store::FtpPathKey);
     if (ftpServer.empty())
-        ftpServer = read("FTP Server");
-    localFolder = read("Local Directory");
-    performFtp = read("Perform FTP") == "1" ? 1 : 0;
-    passwordEnable = read("Password Enable") == "1" ? 1 : 0;
+        ftpServer = read(store::FtpServerKey);
+    localFolder = read(store::LocalDirectoryKey);
+    performFtp = read(store::PerformFtpKey) == "1" ? 1 : 0;
+    passwordEnable = read(store::PasswordEnableKey) == "1" ? 1 : 0;
     ShowPasswordControls();
-    passwordMarker = read("Password Marker") == "0" ? 0 : 1;
-    passwordMethod = read("Password Method") == "AES256" ? "AES256" : "ZipCrypto";
-    ftpSecurity = read("FTP Security") == "TLS" ? "TLS" : "None";
-    ftpCaFile = read("FTP CA File");
-    maskSecrets = read("Mask Secrets") == "1" ? 1 : 0;
+    passwordMarker = read(store::PasswordMarkerKey) == "0" ? 0 : 1;
+    passwordMethod = read(store::PasswordMethodKey) == "AES256" ? "AES256" : "ZipCrypto";
+    ftpSecurity = read(store::FtpSecurityKey) == "TLS" ? "TLS" : "None";
+    ftpCaFile = read(store::FtpCaFileKey);
+    maskSecrets = read(store::MaskSecretsKey) == "1" ? 1 : 0;
     m_loadedProtection = shownProtection();
-    zipPassword = read("Password Value");
+    zipPassword = read(store::PasswordValueKey);
     if (zipPassword.empty())
         zipPassword = DefaultPassword;
     passwordMirror = zipPassword;
-    if (read("Computer Name") == "1")
+    if (read(store::ComputerNameKey) == "1")
         ShowIdSource(IdSource::ComputerName);
-    if (const std::string value = read("Registry Field"); value != NoValue) {
+    if (const std::string value = read(store::RegistryFieldKey); value != NoValue) {
         registryField = value;
         ShowIdSource(IdSource::RegistryEntry);
     }
-    if (const std::string value = read("User Defined"); value != NoValue) {
+    if (const std::string value = read(store::UserDefinedKey); value != NoValue) {
         userDefined = value;
         ShowIdSource(IdSource::UserDefined);
     }
@@ -192,14 +193,14 @@ bool Advanced::SaveSettings()
     UpdateData(true);
     m_store.CurrentSettingsPath(m_settingsPath);
     std::string ftpPath;
-    m_store.ReadSetting(m_settingsPath, "FTP Path", ftpPath);
-    if (!WriteSetting(ftpPath.empty() ? "FTP Server" : "FTP Path", ftpServer))
+    m_store.ReadSetting(m_settingsPath, store::FtpPathKey, ftpPath);
+    if (!WriteSetting(ftpPath.empty() ? store::FtpServerKey : store::FtpPathKey, ftpServer))
         return false;
     ClearUnusedSources();
-    const bool written = WriteSetting("Local Directory", localFolder) &&
-                         WriteSetting("Perform FTP", performFtp ? "1" : "0") &&
-                         WriteSetting("Password Enable", passwordEnable ? "1" : "0") &&
-                         WriteSetting("Password Value", zipPassword) && WriteChangedProtection()
+    const bool written = WriteSetting(store::LocalDirectoryKey, localFolder) &&
+                         WriteSetting(store::PerformFtpKey, performFtp ? "1" : "0") &&
+                         WriteSetting(store::PasswordEnableKey, passwordEnable ? "1" : "0") &&
+                         WriteSetting(store::PasswordValueKey, zipPassword) && WriteChangedProtection()
                          && WriteSourceKeys(m_settingsPath);
     UpdateData(false);
     return written;
@@ -212,9 +213,9 @@ bool Advanced::WriteChangedProtection()
         std::string Protection::*value;
     };
     static const Key keys[] = {
-        {"Password Marker", &Protection::marker}, {"Password Method", &Protection::method},
-        {"FTP Security", &Protection::security},  {"FTP CA File", &Protection::caFile},
-        {"Mask Secrets", &Protection::mask},
+        {store::PasswordMarkerKey, &Protection::marker}, {store::PasswordMethodKey, &Protection::method},
+        {store::FtpSecurityKey, &Protection::security},  {store::FtpCaFileKey, &Protection::caFile},
+        {store::MaskSecretsKey, &Protection::mask},
     };
     const Protection shown = shownProtection();
     for (const Key& key : keys) {

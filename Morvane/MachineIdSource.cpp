@@ -4,6 +4,7 @@
 #include "MessageText.h"
 
 #include "registry/TextEncoding.h"
+#include "store/StoreFormat.h"
 
 namespace {
 
@@ -141,9 +142,9 @@ void MachineIdSource::ClearUnusedSources()
 
 bool MachineIdSource::WriteSourceKeys(const std::string& settingsPath) const
 {
-    return m_store.WriteSetting(settingsPath, "Computer Name", sourceComputerName ? "1" : NoValue) &&
-           m_store.WriteSetting(settingsPath, "Registry Field", registryField) &&
-           m_store.WriteSetting(settingsPath, "User Defined", userDefined);
+    return m_store.WriteSetting(settingsPath, store::ComputerNameKey, sourceComputerName ? "1" : NoValue) &&
+           m_store.WriteSetting(settingsPath, store::RegistryFieldKey, registryField) &&
+           m_store.WriteSetting(settingsPath, store::UserDefinedKey, userDefined);
 }
 
 void MachineIdSource::LimitText(int control, std::size_t limit)

@@ -7,6 +7,7 @@
 
 #include "Morvane/MorvaneLib.h"
 #include "platform/Clock.h"
+#include "store/StoreFormat.h"
 
 #include <algorithm>
 #include <array>
@@ -220,14 +221,14 @@ void MorvaneDlg::OnCollect()
     EnableCloseCommand(false);
     if (!settingsOpened) {
         std::string performFtp;
-        m_store.ReadSetting(settingsPath, "Perform FTP", performFtp);
+        m_store.ReadSetting(settingsPath, store::PerformFtpKey, performFtp);
         if (performFtp == "0" && !Confirm(TransferFlagOff, box::YesNo | box::IconExclamation, 1))
             return;
         std::string passwordEnable;
-        m_store.ReadSetting(settingsPath, "Password Enable", passwordEnable);
+        m_store.ReadSetting(settingsPath, store::PasswordEnableKey, passwordEnable);
         if (passwordEnable == "1") {
             std::string password;
-            m_store.ReadSetting(settingsPath, "Password Value", password);
+            m_store.ReadSetting(settingsPath, store::PasswordValueKey, password);
             if (trimBlanks(password).empty() && !Confirm(MissingPasswordText, box::YesNo | box::IconHand, 0))
                 return;
         }
@@ -305,11 +306,11 @@ void MorvaneDlg::HandleCollectionEvent(int eventCode, const std::string& message
         if (!silentMode)
             SetProgress(100);
         std::string performFtp;
-        m_store.ReadSetting(settingsPath, "Perform FTP", performFtp);
+        m_store.ReadSetting(settingsPath, store::PerformFtpKey, performFtp);
         std::string target;
-        m_store.ReadSetting(settingsPath, "FTP Path", target);
+        m_store.ReadSetting(settingsPath, store::FtpPathKey, target);
         if (target.empty())
-            m_store.ReadSetting(settingsPath, "FTP Server", target);
+            m_store.ReadSetting(settingsPath, store::FtpServerKey, target);
         std::string entry;
         if (performFtp != "1")
             entry = CollectedWithoutFtp;

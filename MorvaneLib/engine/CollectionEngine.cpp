@@ -9,6 +9,7 @@
 #include "platform/Pause.h"
 #include "platform/WindowDirectory.h"
 #include "store/PackageStore.h"
+#include "store/StoreFormat.h"
 
 #include <chrono>
 #include <memory>
@@ -113,7 +114,7 @@ int CollectionEngine::run(std::string description, std::string& message, int una
         return 3;
     }
 
-    packageStore.ReadSetting(settingsPath, "Local Directory", localDirectory);
+    packageStore.ReadSetting(settingsPath, store::LocalDirectoryKey, localDirectory);
     removeLeftovers();
     applyRetention();
     workFolder = localDirectory + machineId + "_" + this->problemTime;
@@ -179,8 +180,8 @@ void CollectionEngine::sendArchive()
 bool CollectionEngine::noServerNamed() const
 {
     std::string target;
-    return !store().ReadSetting(settingsPath, "FTP Path", target)
-           && !store().ReadSetting(settingsPath, "FTP Server", target);
+    return !store().ReadSetting(settingsPath, store::FtpPathKey, target)
+           && !store().ReadSetting(settingsPath, store::FtpServerKey, target);
 }
 
 void CollectionEngine::logSettingsSearch(bool defaultsFound) const
@@ -273,7 +274,7 @@ bool CollectionEngine::transferWanted() const
     if (unattended)
         return true;
     std::string performFtp;
-    return store().ReadSetting(settingsPath, "Perform FTP", performFtp) && performFtp == "1";
+    return store().ReadSetting(settingsPath, store::PerformFtpKey, performFtp) && performFtp == "1";
 }
 
 bool CollectionEngine::createWorkFolder() const

@@ -7,6 +7,7 @@
 #include "platform/MachineFacts.h"
 #include "registry/Hive.h"
 #include "store/PackageStore.h"
+#include "store/StoreFormat.h"
 #include "text/PlainText.h"
 
 #include <cstdio>
@@ -171,13 +172,13 @@ void writeRun(SummaryText& summary, const RunFacts& run, const platform::Machine
     summary.field("Library version", run.store.VersionText());
     summary.field("Started by", facts.ownProgram + " (process " + std::to_string(facts.ownProcessId) + ")");
     summary.field("Output folder", run.localDirectory.empty() ? ".\\ (empty setting)" : run.localDirectory);
-    const bool ftpWanted = run.unattended != 0 || readSetting(run, "Perform FTP") == "1";
+    const bool ftpWanted = run.unattended != 0 || readSetting(run, store::PerformFtpKey) == "1";
     summary.field("FTP wanted", ftpWanted ? (run.unattended ? "yes (every unattended run)" : "yes") : "no");
-    std::string target = readSetting(run, "FTP Path");
+    std::string target = readSetting(run, store::FtpPathKey);
     if (target.empty())
-        target = readSetting(run, "FTP Server");
+        target = readSetting(run, store::FtpServerKey);
     summary.field("FTP target", target.empty() ? "(none named)" : target);
-    const bool password = readSetting(run, "Password Enable") == "1" && !readSetting(run, "Password Value").empty();
+    const bool password = readSetting(run, store::PasswordEnableKey) == "1" && !readSetting(run, store::PasswordValueKey).empty();
     summary.field("Password", password ? "on" : "off");
 }
 

@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
 #include "store/PackageStore.h"
+#include "store/StoreFormat.h"
 #include "text/PlainText.h"
 
 #include <cstdint>
@@ -31,9 +32,9 @@ int CollectionEngine::transferArchive(const std::string& archivePath)
 {
     PackageStore& packageStore = store();
     std::string target;
-    const bool pathMode = packageStore.ReadSetting(settingsPath, "FTP Path", target);
+    const bool pathMode = packageStore.ReadSetting(settingsPath, store::FtpPathKey, target);
     if (!pathMode)
-        packageStore.ReadSetting(settingsPath, "FTP Server", target);
+        packageStore.ReadSetting(settingsPath, store::FtpServerKey, target);
 
     const bool showBox = unattended == 0;
     const auto internetError = [&](const std::string& errorText) {
@@ -54,14 +55,14 @@ int CollectionEngine::transferArchive(const std::string& archivePath)
 
     platform::FtpSession session;
     std::string security;
-    packageStore.ReadSetting(settingsPath, "FTP Security", security);
+    packageStore.ReadSetting(settingsPath, store::FtpSecurityKey, security);
     if (security == "TLS") {
         if (!platform::FtpSession::tlsAvailable())
             return internetError("\"FTP Security\" is \"TLS\", but this build's FTP client has no TLS support; "
                                  "nothing was sent");
         std::string caFile;
         std::string caPath;
-        packageStore.ReadSetting(settingsPath, "FTP CA File", caFile);
+        packageStore.ReadSetting(settingsPath, store::FtpCaFileKey, caFile);
         if (!caFile.empty()
             && (!platform::toLinuxPath(caFile, caPath) || !platform::pathExists(caFile) || platform::isFolder(caFile)))
             return internetError("The FTP CA file '" + caFile + "' does not exist; nothing was sent");

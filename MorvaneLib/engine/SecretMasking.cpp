@@ -4,6 +4,7 @@
 #include "engine/FileSystemHelpers.h"
 #include "platform/FileSystem.h"
 #include "store/PackageStore.h"
+#include "store/StoreFormat.h"
 
 #include <algorithm>
 #include <array>
@@ -327,7 +328,7 @@ std::string maskSecrets(const std::string& bytes, std::size_t& items)
 void CollectionEngine::maskGatheredSecrets()
 {
     std::string value;
-    if (!store().ReadSetting(settingsPath, "Mask Secrets", value) || value != "1")
+    if (!store().ReadSetting(settingsPath, store::MaskSecretsKey, value) || value != "1")
         return;
     record.beginMasking();
     std::vector<platform::FolderEntry> entries;

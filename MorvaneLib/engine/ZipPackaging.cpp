@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
 #include "store/PackageStore.h"
+#include "store/StoreFormat.h"
 #include "zip/ZipArchiveWriter.h"
 
 #include <algorithm>
@@ -74,8 +75,8 @@ std::string archivePassword(const PackageStore& store, const std::string& settin
 {
     std::string enable;
     std::string password;
-    if (store.ReadSetting(settingsPath, "Password Enable", enable) && enable == "1")
-        store.ReadSetting(settingsPath, "Password Value", password);
+    if (store.ReadSetting(settingsPath, store::PasswordEnableKey, enable) && enable == "1")
+        store.ReadSetting(settingsPath, store::PasswordValueKey, password);
     return password;
 }
 
@@ -83,7 +84,7 @@ std::string archivePassword(const PackageStore& store, const std::string& settin
 bool passwordMarkerWanted(const PackageStore& store, const std::string& settingsPath)
 {
     std::string marker;
-    return !store.ReadSetting(settingsPath, "Password Marker", marker) || marker != "0";
+    return !store.ReadSetting(settingsPath, store::PasswordMarkerKey, marker) || marker != "0";
 }
 
 // "Password Method" "AES256" chooses AES-256; "ZipCrypto", none or any other value the
@@ -91,7 +92,7 @@ bool passwordMarkerWanted(const PackageStore& store, const std::string& settings
 ZipEncryption archiveEncryption(const PackageStore& store, const std::string& settingsPath)
 {
     std::string method;
-    store.ReadSetting(settingsPath, "Password Method", method);
+    store.ReadSetting(settingsPath, store::PasswordMethodKey, method);
     if (method == "AES256")
         return ZipEncryption::Aes256;
     if (!method.empty() && method != "ZipCrypto")

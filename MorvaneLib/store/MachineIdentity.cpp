@@ -3,6 +3,7 @@
 #include "store/PackageStore.h"
 
 #include "platform/ComputerName.h"
+#include "store/StoreFormat.h"
 #include "text/PlainText.h"
 
 namespace {
@@ -15,7 +16,7 @@ constexpr const char* fallbackIdPath = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zarvot\\Pr
 bool PackageStore::ResolveMachineId(const std::string& settingsFile, std::string& id) const
 {
     std::string computerSource;
-    if (!ReadSetting(settingsFile, "Computer Name", computerSource))
+    if (!ReadSetting(settingsFile, store::ComputerNameKey, computerSource))
         return false;
 
     int disabledSources = 0;
@@ -25,7 +26,7 @@ bool PackageStore::ResolveMachineId(const std::string& settingsFile, std::string
         ++disabledSources;
 
     std::string registryField;
-    ReadSetting(settingsFile, "Registry Field", registryField);
+    ReadSetting(settingsFile, store::RegistryFieldKey, registryField);
     if (registryField != "NULL") {
         std::string path = registryField;
         ReadRegistryValue(path, id, true);
@@ -44,7 +45,7 @@ bool PackageStore::ResolveMachineId(const std::string& settingsFile, std::string
     }
 
     std::string userDefined;
-    ReadSetting(settingsFile, "User Defined", userDefined);
+    ReadSetting(settingsFile, store::UserDefinedKey, userDefined);
     if (userDefined != "NULL")
         id = userDefined;
     else
@@ -64,7 +65,7 @@ std::string PackageStore::MachineOutputFolder() const
 {
     const std::string settingsFile = CurrentSettingsPath();
     std::string localDirectory;
-    ReadSetting(settingsFile, "Local Directory", localDirectory);
+    ReadSetting(settingsFile, store::LocalDirectoryKey, localDirectory);
     std::string id;
     ResolveMachineId(settingsFile, id);
     return localDirectory + id;

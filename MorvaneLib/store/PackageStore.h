@@ -42,24 +42,6 @@ struct Package {
     std::vector<RegistryRule> RegistryRules;
 };
 
-// Section CONFIGURATION of a settings file.
-struct CollectorSettings {
-    std::string FtpPath;        // "FTP Path"
-    std::string FtpServer;      // "FTP Server"
-    std::string LocalDirectory; // "Local Directory", ends in "\"
-    std::string PerformFtp;     // "Perform FTP"
-    std::string PasswordEnable; // "Password Enable"
-    std::string PasswordValue;  // "Password Value"
-    std::string PasswordMarker; // "Password Marker"
-    std::string PasswordMethod; // "Password Method"
-    std::string FtpSecurity;    // "FTP Security"
-    std::string FtpCaFile;      // "FTP CA File"
-    std::string MaskSecrets;    // "Mask Secrets"
-    std::string ComputerName;   // "Computer Name"
-    std::string RegistryField;  // "Registry Field"
-    std::string UserDefined;    // "User Defined"
-};
-
 class PackageStore {
 public:
     static constexpr const char* StoreFolder = ".\\Morvane Package\\";

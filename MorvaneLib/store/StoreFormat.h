@@ -30,6 +30,22 @@ inline constexpr char FileFormatKey[] = "FileFormat";
 inline constexpr char RecursiveKey[] = "Recursive";
 inline constexpr char KeyPathKey[] = "HKEY";
 
+// The keys of a settings file's CONFIGURATION section.
+inline constexpr char LocalDirectoryKey[] = "Local Directory";
+inline constexpr char FtpPathKey[] = "FTP Path";
+inline constexpr char FtpServerKey[] = "FTP Server";
+inline constexpr char PerformFtpKey[] = "Perform FTP";
+inline constexpr char PasswordEnableKey[] = "Password Enable";
+inline constexpr char PasswordValueKey[] = "Password Value";
+inline constexpr char PasswordMarkerKey[] = "Password Marker";
+inline constexpr char PasswordMethodKey[] = "Password Method";
+inline constexpr char FtpSecurityKey[] = "FTP Security";
+inline constexpr char FtpCaFileKey[] = "FTP CA File";
+inline constexpr char MaskSecretsKey[] = "Mask Secrets";
+inline constexpr char ComputerNameKey[] = "Computer Name";
+inline constexpr char RegistryFieldKey[] = "Registry Field";
+inline constexpr char UserDefinedKey[] = "User Defined";
+
 // The key of entry number of a list: the number in decimal, ")" and the key's name.
 std::string numberedKey(int number, std::string_view name);
 
