@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the hive reader. Whatever it makes of them, each root's export must
-// read back as the same tree, with nothing under the other roots.
+// read back as the same tree in the order an export writes it, with nothing under the other roots.
+#include "HiveTestSupport.h"
+
 #include "registry/Hive.h"
 #include "registry/HiveExport.h"
 
@@ -11,7 +13,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using registry::Hive;
-    const Hive hive = Hive::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const Hive hive = registrytest::inEditorOrder(Hive::parse(text));
     for (const RegistryRoot& root : registryRoots) {
         const Hive exported = Hive::parse(registry::exportKey(hive, hive.root(root.handle)));
         for (const RegistryRoot& other : registryRoots) {
