@@ -367,6 +367,18 @@ std::uint64_t WriterState::reserveAfterData(const Entry& entry, bool encrypted) 
 }
 
 // Encryption headers before an entry's data.
+// The compressor's bound for a source of any size. zlib counts in uLong, which holds only 32 bits
+// on Windows, where the bound of a source near 4 GiB would wrap to a small number; there a large
+// source is bounded by parts, each part's bound holding its share.
+std::uint64_t compressedBound(z_stream* stream, std::uint64_t size)
+{
+    constexpr std::uint64_t part = std::uint64_t{1} << 30;
+    if (sizeof(uLong) >= sizeof(std::uint64_t) || size <= part)
+        return deflateBound(stream, static_cast<uLong>(size));
+    return size / part * deflateBound(stream, static_cast<uLong>(part))
+        + deflateBound(stream, static_cast<uLong>(size % part));
+}
+
 std::uint64_t encryptionHeaderSize(const Entry& entry, bool encrypted)
 {
     return encrypted ? (entry.aes ? AesHeaderSize : EncryptionHeaderSize) : 0;
@@ -574,7 +586,7 @@ ZipResult WriterState::addFile(const std::string& name, const std::string& sourc
     entry.aes = encrypted && m_encryption == ZipEncryption::Aes256;
     if (!stored && !prepareCompressor())
         return ZipWriteError;
-    const std::uint64_t dataBound = stored ? facts.size : deflateBound(&m_stream, static_cast<uLong>(facts.size));
+    const std::uint64_t dataBound = stored ? facts.size : compressedBound(&m_stream, facts.size);
     if (facts.size > MaxEntrySize || !fits(entry, dataBound, encrypted))
         return ZipTooLarge;
     if (const ZipResult result = beginFile(entry, facts, stored, encrypted); result != ZipOk)
@@ -721,7 +733,7 @@ ZipResult WriterState::addChunked(Entry& entry, DeflatePipeline::Source& source)
     entry.aes = encrypted && m_encryption == ZipEncryption::Aes256;
     if (!m_compressorReady && !prepareCompressor())
         return ZipWriteError;
-    const std::uint64_t dataBound = deflateBound(&m_stream, static_cast<uLong>(facts.size))
+    const std::uint64_t dataBound = compressedBound(&m_stream, facts.size)
         + (facts.size / DeflateChunkSize + 1) * ChunkBoundSlack;
     if (facts.size > MaxEntrySize || !fits(entry, dataBound, encrypted))
         return ZipTooLarge;
