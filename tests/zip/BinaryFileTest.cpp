@@ -4,7 +4,7 @@
 #include "platform/BinaryFile.h"
 #include "zip/ZipOutput.h"
 
-#include "SpecialFiles.h"
+#include "PipeWithoutWriter.h"
 #include "WorkingFolder.h"
 #include "ZipTestSupport.h"
 
@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace fs = std::filesystem;
 using platform::BinaryFile;
@@ -21,16 +22,18 @@ TEST(BinaryFile, OpensOnlyRegularFilesForReading)
     testsupport::WorkingFolder folder;
     folder.write("file.txt", "content");
     fs::create_directory("folder");
-    testsupport::makeFifo("pipe");
+    const testsupport::PipeWithoutWriter pipe("pipe");
+    struct Case {
+        std::string path;
+        bool opens;
+    };
+    std::vector<Case> cases = {{"file.txt", true}, {"folder", false}, {pipe.path(), false}, {"missing", false}};
+#ifndef _WIN32
+    // Wine makes no symbolic links, and Windows lets only the privileged make them.
     fs::create_symlink("file.txt", "link to file");
     fs::create_symlink("folder", "link to folder");
-    const struct {
-        const char* path;
-        bool opens;
-    } cases[] = {
-        {"file.txt", true}, {"link to file", true}, {"folder", false},
-        {"link to folder", false}, {"pipe", false}, {"missing", false},
-    };
+    cases.insert(cases.end(), {{"link to file", true}, {"link to folder", false}});
+#endif
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.path);
         BinaryFile file;
@@ -56,7 +59,12 @@ TEST(BinaryFile, ReadsBlocksToTheEndAndTellsTheFactsOfTheOpenFile)
         ASSERT_TRUE(file.facts(facts));
         EXPECT_EQ(facts.size, content.size());
         EXPECT_EQ(facts.lastWriteTime, written);
+#ifdef _WIN32
+        // Opening the file may move its last-access time on Windows, where no open leaves it alone.
+        EXPECT_GE(facts.lastAccessTime, accessed);
+#else
         EXPECT_EQ(facts.lastAccessTime, accessed);
+#endif
         EXPECT_EQ(facts.readOnly, readOnly);
         EXPECT_FALSE(facts.folder);
 
@@ -109,7 +117,12 @@ TEST(ZipOutput, TheArchiveFileWritesAtItsPositionAndCutsItselfShort)
     folder.write("out.bin", "old content that is longer");
     const std::unique_ptr<ZipOutput> output = createZipFile("out.bin");
     ASSERT_NE(output, nullptr);
+#ifdef _WIN32
+    // Windows gives the file the access list of its folder; the modes say only that it is not read-only.
+    EXPECT_EQ(fs::status("out.bin").permissions() & fs::perms::owner_write, fs::perms::owner_write);
+#else
     EXPECT_EQ(fs::status("out.bin").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+#endif
     EXPECT_EQ(output->write("abcdefgh", 8), 8u);
     EXPECT_TRUE(output->seek(1));
     EXPECT_EQ(output->write("XY", 2), 2u);

@@ -4,7 +4,7 @@
 #include "zip/DeflatePipeline.h"
 #include "zip/ZipArchiveWriter.h"
 
-#include "SpecialFiles.h"
+#include "PipeWithoutWriter.h"
 #include "WorkingFolder.h"
 #include "ZipTestSupport.h"
 
@@ -134,7 +134,7 @@ TEST_P(ZipArchiveWriterWith, AnnouncedFilesChangeNeitherResultsNorBytes)
         writeSource("src/small" + std::to_string(i) + ".log", logText(200 + 97 * i, i), when, accessed);
     writeSource("src/large.log", logText(4 * DeflateChunkSize + 5, 99), when, accessed);
     writeSource("src/packed.gz", randomBytes(20000, 98), when, accessed);
-    testsupport::makeFifo("src/pipe");
+    const testsupport::PipeWithoutWriter pipe("src/pipe");
 
     // Files only: a folder entry carries the time of its add, to the second.
     struct Add {
@@ -142,7 +142,7 @@ TEST_P(ZipArchiveWriterWith, AnnouncedFilesChangeNeitherResultsNorBytes)
         std::string source;
     };
     std::vector<Add> adds = {{"Dir\\large.log", "src\\large.log"}, {"packed.gz", "src\\packed.gz"},
-                             {"missing.log", "src\\missing.log"}, {"pipe", "src\\pipe"}};
+                             {"missing.log", "src\\missing.log"}, {"pipe", pipe.path()}};
     for (int i = 0; i < 40; ++i)
         adds.push_back({"Dir\\small" + std::to_string(i) + ".log", "src\\small" + std::to_string(i) + ".log"});
     adds.push_back({"large again.log", "src\\large.log"});

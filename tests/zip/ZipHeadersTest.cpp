@@ -48,6 +48,20 @@ std::string le32Bytes(std::uint32_t value)
     return le16Bytes(static_cast<std::uint16_t>(value)) + le16Bytes(static_cast<std::uint16_t>(value >> 16));
 }
 
+// The last-access time of a local header's extended timestamp (its second time): the source's own.
+// Windows may move a file's access time when the writer opens it, so there it is the time the
+// system reports then, no earlier than the one the source was given.
+void expectAccessTime(const LocalHeader& local, std::time_t accessed)
+{
+    ASSERT_EQ(local.extra.size(), 17u);
+    const auto recorded = static_cast<std::int32_t>(le32(local.extra, 9));
+#ifdef _WIN32
+    EXPECT_GE(recorded, static_cast<std::int32_t>(accessed));
+#else
+    EXPECT_EQ(recorded, static_cast<std::int32_t>(accessed));
+#endif
+}
+
 void makeReadOnly(const fs::path& path)
 {
     fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -79,15 +93,12 @@ public:
     {
         if (const char* previous = std::getenv("TZ"))
             m_previous = previous;
-        ::setenv("TZ", zone, 1);
+        setVariable("TZ", zone);
         ::tzset();
     }
     ~TimeZone()
     {
-        if (m_previous)
-            ::setenv("TZ", m_previous->c_str(), 1);
-        else
-            ::unsetenv("TZ");
+        setVariable("TZ", m_previous);
         ::tzset();
     }
 
@@ -173,8 +184,8 @@ TEST_P(ZipArchiveWriterWith, WritesFinalValuesIntoLocalHeadersWithoutPassword)
 
         const std::string data = layout.bytes.substr(local.dataOffset, central.compressedSize);
         if (want.content) {
-            EXPECT_EQ(local.extra.substr(5, 8), le32Bytes(static_cast<std::uint32_t>(written))
-                                                    + le32Bytes(static_cast<std::uint32_t>(accessed)));
+            EXPECT_EQ(local.extra.substr(5, 4), le32Bytes(static_cast<std::uint32_t>(written)));
+            expectAccessTime(local, accessed);
             EXPECT_EQ(want.method == 8 ? inflateRaw(data) : data, *want.content);
         } else {
             EXPECT_EQ(central.compressedSize, 0u);
@@ -254,8 +265,8 @@ TEST_P(ZipArchiveWriterWith, TakesFileTimesFromTheLastWriteTimeWithoutLocalConve
         EXPECT_EQ(central.dosTime, cases[i].time);
         // The extended timestamp keeps the real time, also outside the DOS span.
         EXPECT_EQ(central.extra.substr(5), le32Bytes(static_cast<std::uint32_t>(cases[i].lastWrite)));
-        EXPECT_EQ(layout.local(central).extra.substr(5, 8),
-                  le32Bytes(static_cast<std::uint32_t>(cases[i].lastWrite)) + le32Bytes(static_cast<std::uint32_t>(cases[i].lastWrite)));
+        EXPECT_EQ(layout.local(central).extra.substr(5, 4), le32Bytes(static_cast<std::uint32_t>(cases[i].lastWrite)));
+        expectAccessTime(layout.local(central), cases[i].lastWrite);
     }
 }
 

@@ -2,7 +2,7 @@
 // and the archive that remains readable after each of them.
 #include "zip/ZipArchiveWriter.h"
 
-#include "SpecialFiles.h"
+#include "PipeWithoutWriter.h"
 #include "WorkingFolder.h"
 #include "ZipTestSupport.h"
 
@@ -91,7 +91,7 @@ TEST_P(ZipArchiveWriterWith, RefusedAddsWriteNothing)
     testsupport::WorkingFolder folder;
     folder.write("a.txt", "a");
     fs::create_directory("folder");
-    testsupport::makeFifo("pipe");
+    const testsupport::PipeWithoutWriter pipe("pipe");
     const std::string tooLong(260, 'n');
     const struct {
         const char* label;
@@ -107,7 +107,7 @@ TEST_P(ZipArchiveWriterWith, RefusedAddsWriteNothing)
         {"missing source", false, "a.txt", "missing.txt", ZipNoFile},
         {"source in a missing folder", false, "a.txt", "missing\\a.txt", ZipNoFile},
         {"folder as source", false, "folder", "folder", ZipNoFile},
-        {"named pipe as source", false, "pipe", "pipe", ZipNoFile},
+        {"named pipe as source", false, "pipe", pipe.path(), ZipNoFile},
         {"source on another drive", false, "a.txt", "D:\\a.txt", ZipNoFile},
     };
     for (const char* password : {"", "secret"}) {
@@ -309,6 +309,9 @@ TEST_P(ZipArchiveWriterWith, RefusesEntriesBeyond65534)
 
 TEST_P(ZipArchiveWriterWith, ASourceThatDiffersFromItsMeasuredSizeIsStoredAsRead)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file that reads back more than its size says, as Linux's /proc files do";
+#endif
     // The kernel reports size 0 for this file, and it reads as several hundred bytes.
     const std::string source = "C:\\proc\\self\\status";
     testsupport::WorkingFolder folder;
@@ -339,6 +342,9 @@ TEST_P(ZipArchiveWriterWith, ASourceThatDiffersFromItsMeasuredSizeIsStoredAsRead
 
 TEST_P(ZipArchiveWriterWith, ASourceThatCannotBeReadFailsItsEntry)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file that opens and fails its first read, as Linux's /proc/self/mem does";
+#endif
     // Opens as a regular file; reading its first page fails.
     const std::string source = "C:\\proc\\self\\mem";
     testsupport::WorkingFolder folder;

@@ -11,11 +11,100 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <thread>
+#ifdef _WIN32
+#include "platform/win32/WideText.h"
+
+#include <atomic>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 
 namespace ziptest {
+
+#ifdef _WIN32
+
+namespace {
+
+// The Linux path of a Windows path, from Wine's own mapping; empty outside Wine.
+std::string linuxPathOf(const std::filesystem::path& path)
+{
+    using Mapping = char*(__cdecl*)(const wchar_t*);
+    const auto mapping = reinterpret_cast<Mapping>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!mapping)
+        return {};
+    char* linux = mapping(path.wstring().c_str());
+    if (!linux)
+        return {};
+    std::string result = linux;
+    ::HeapFree(::GetProcessHeap(), 0, linux);
+    return result;
+}
+
+std::string readWhole(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+// The readers are Linux programs: Wine starts the Linux shell given by its path on Wine's drive
+// of the Linux root, in this process's working directory. It gives such a program neither a
+// handle to wait for nor the pipes of this process, so the shell runs a script that leaves the
+// output and the exit status in files of a folder of their own, the status last.
+int run(const std::string& command, std::string& output)
+{
+    output.clear();
+    static std::atomic<unsigned> runs{0};
+    const std::filesystem::path folder = std::filesystem::temp_directory_path()
+        / ("morvane-run-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++runs));
+    std::error_code failed;
+    if (!std::filesystem::create_directory(folder, failed))
+        return -1;
+    const std::string linuxFolder = linuxPathOf(folder);
+    int status = -1;
+    if (linuxFolder.empty()) {
+        output = "no Linux side to run this on: " + command;
+    } else {
+        std::ofstream(folder / "command.sh", std::ios::binary)
+            << "(" << command << ") >" << quoted(linuxFolder + "/output") << " 2>&1 </dev/null\n"
+            << "echo $? >" << quoted(linuxFolder + "/status.tmp") << "\n"
+            << "mv " << quoted(linuxFolder + "/status.tmp") << " " << quoted(linuxFolder + "/status") << "\n";
+        std::wstring commandLine;
+        platform::toWide("sh \"" + linuxFolder + "/command.sh\"", commandLine);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        if (::CreateProcessW(L"Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &started)) {
+            if (started.hProcess)
+                ::CloseHandle(started.hProcess);
+            if (started.hThread)
+                ::CloseHandle(started.hThread);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (!std::filesystem::exists(folder / "status") && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            output = readWhole(folder / "output");
+            const std::string code = readWhole(folder / "status");
+            if (!code.empty())
+                status = std::atoi(code.c_str());
+            else
+                output += "no end of: " + command;
+        } else {
+            output = "cannot start the Linux shell for: " + command;
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return status;
+}
+
+#else
 
 int run(const std::string& command, std::string& output)
 {
@@ -30,6 +119,8 @@ int run(const std::string& command, std::string& output)
     const int status = ::pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+#endif
 
 std::string quoted(const std::string& text)
 {
@@ -100,8 +191,22 @@ void writeSource(const std::filesystem::path& path, const std::string& bytes, st
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+#ifdef _WIN32
+    const auto fileTime = [](std::time_t unixSeconds) {
+        const auto intervals = static_cast<std::uint64_t>((static_cast<std::int64_t>(unixSeconds) + 11644473600) * 10000000);
+        return FILETIME{static_cast<DWORD>(intervals & 0xFFFFFFFF), static_cast<DWORD>(intervals >> 32)};
+    };
+    const HANDLE file = ::CreateFileW(path.wstring().c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        const FILETIME accessed = fileTime(lastAccess);
+        const FILETIME written = fileTime(lastWrite);
+        ::SetFileTime(file, nullptr, &accessed, &written);
+        ::CloseHandle(file);
+    }
+#else
     const struct timespec times[2] = {{lastAccess, 0}, {lastWrite, 0}};
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+#endif
 }
 
 std::time_t utc(int year, int month, int day, int hour, int minute, int second)
@@ -146,22 +251,29 @@ std::uint32_t crcOf(const std::string& bytes)
         crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
+void setVariable(const char* name, const std::optional<std::string>& value)
+{
+#ifdef _WIN32
+    // An empty value removes the variable.
+    ::_putenv_s(name, value ? value->c_str() : "");
+#else
+    if (value)
+        ::setenv(name, value->c_str(), 1);
+    else
+        ::unsetenv(name);
+#endif
+}
+
 ZipThreads::ZipThreads(const std::string& count)
 {
     if (const char* previous = std::getenv("MORVANE_ZIP_THREADS"))
         m_previous = previous;
-    if (count.empty())
-        ::unsetenv("MORVANE_ZIP_THREADS");
-    else
-        ::setenv("MORVANE_ZIP_THREADS", count.c_str(), 1);
+    setVariable("MORVANE_ZIP_THREADS", count.empty() ? std::nullopt : std::optional<std::string>(count));
 }
 
 ZipThreads::~ZipThreads()
 {
-    if (m_previous)
-        ::setenv("MORVANE_ZIP_THREADS", m_previous->c_str(), 1);
-    else
-        ::unsetenv("MORVANE_ZIP_THREADS");
+    setVariable("MORVANE_ZIP_THREADS", m_previous);
 }
 
 std::string threadCountName(const ::testing::TestParamInfo<unsigned>& info)

@@ -22,7 +22,8 @@
 
 namespace ziptest {
 
-// Runs a shell command, returning its exit status and its output (stdout and stderr).
+// Runs a command of the Linux shell in the working directory, returning its exit status (-1 when
+// it could not be run) and its output (stdout and stderr).
 int run(const std::string& command, std::string& output);
 std::string quoted(const std::string& text);
 
@@ -43,6 +44,9 @@ std::string logText(std::size_t size, unsigned seed);
 std::string randomBytes(std::size_t size, unsigned seed);
 
 std::uint32_t crcOf(const std::string& bytes);
+
+// Sets an environment variable of this process, or removes it when there is no value.
+void setVariable(const char* name, const std::optional<std::string>& value);
 
 // Sets the writer's thread count (MORVANE_ZIP_THREADS) for the life of the object; an empty
 // text unsets it.
