@@ -1,14 +1,23 @@
 #include "platform/FileSystem.h"
 
-#include "FileSizeLimit.h"
-#include "SpecialFiles.h"
+#include "PipeWithoutWriter.h"
 #include "WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "FileSizeLimit.h"
+#include "SpecialFiles.h"
+
 #include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -38,6 +47,25 @@ void makeReadOnly(const fs::path& path)
                     fs::perm_options::remove);
 }
 
+// The bytes of the disk a file holds: its clusters on Windows, its blocks on Linux.
+std::size_t heldBytes(const fs::path& path)
+{
+#ifdef _WIN32
+    const HANDLE file = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    FILE_STANDARD_INFO standard{};
+    const bool known = file != INVALID_HANDLE_VALUE
+        && ::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard);
+    if (file != INVALID_HANDLE_VALUE)
+        ::CloseHandle(file);
+    return known ? static_cast<std::size_t>(std::max(standard.AllocationSize.QuadPart, standard.EndOfFile.QuadPart)) : 0;
+#else
+    struct stat status;
+    ::stat(path.c_str(), &status);
+    return static_cast<std::size_t>(status.st_blocks) * 512;
+#endif
+}
+
 // Names in the folder other than those the test made: leftovers of a rewrite.
 std::vector<std::string> namesIn(const fs::path& folder)
 {
@@ -52,6 +80,9 @@ std::vector<std::string> namesIn(const fs::path& folder)
 
 TEST(FileSystem, ListsEntriesInListingOrderWithTheirKinds)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "links, FIFOs, names holding a backslash and names differing in case alone are Linux's";
+#else
     testsupport::WorkingFolder folder;
     folder.write("dir/b.txt", "bb");
     folder.write("dir/A.log", "a");
@@ -96,6 +127,7 @@ TEST(FileSystem, ListsEntriesInListingOrderWithTheirKinds)
     EXPECT_FALSE(platform::listFolder(".\\no such folder", untouched));
     EXPECT_EQ(untouched.size(), 1u);
     EXPECT_FALSE(platform::listFolder("D:\\", untouched));
+#endif
 }
 
 TEST(FileSystem, ReportsFileInfoAndReadOnly)
@@ -128,11 +160,17 @@ TEST(FileSystem, CopyKeepsTheModificationTimeAndPermissionsAndOverwrites)
     EXPECT_EQ(namesIn(folder.path() / "dst"), std::vector<std::string>{"LOG.TXT"});
     EXPECT_EQ(folder.read("dst/LOG.TXT"), "new content");
     EXPECT_EQ(modifiedOf(folder.path() / "dst/LOG.TXT"), 1173103629);
+    EXPECT_EQ(permissionsOf(folder.path() / "dst/LOG.TXT"), permissionsOf(folder.path() / "src/log.txt"));
+#ifndef _WIN32
     EXPECT_EQ(permissionsOf(folder.path() / "dst/LOG.TXT"), fs::perms(0640));
+#endif
 }
 
 TEST(FileSystem, CopyReadsFilesToTheirEndWhateverSizeTheyReport)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file that reads back more than its size says, as Linux's /proc files do";
+#endif
     testsupport::WorkingFolder folder;
     platform::FileInfo info;
     ASSERT_TRUE(platform::getFileInfo("C:\\proc\\self\\status", info));
@@ -144,6 +182,9 @@ TEST(FileSystem, CopyReadsFilesToTheirEndWhateverSizeTheyReport)
 
 TEST(FileSystem, CopyThroughALinkCopiesItsTarget)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine makes no symbolic links, and Windows lets only the privileged make them";
+#endif
     testsupport::WorkingFolder folder;
     folder.write("target.txt", "through the link");
     fs::create_symlink("target.txt", folder.path() / "link.txt");
@@ -158,18 +199,22 @@ TEST(FileSystem, CopyRefusesWhatItMustNotTouch)
     folder.write("src.txt", "source");
     folder.write("readonly.txt", "keep me");
     makeReadOnly(folder.path() / "readonly.txt");
-    testsupport::makeFifo(folder.path() / "pipe");
+    const testsupport::PipeWithoutWriter pipe(folder.path() / "pipe");
     fs::create_directory(folder.path() / "folder");
 
-    EXPECT_FALSE(platform::copyFile(".\\pipe", ".\\from-pipe"));     // would block if opened
+    EXPECT_FALSE(platform::copyFile(pipe.path(), ".\\from-pipe"));     // would block if opened
     EXPECT_FALSE(platform::copyFile(".\\folder", ".\\from-folder"));
     EXPECT_FALSE(platform::copyFile(".\\missing.txt", ".\\from-missing"));
     EXPECT_FALSE(platform::copyFile(".\\src.txt", ".\\readonly.txt"));
     EXPECT_FALSE(platform::copyFile(".\\src.txt", ".\\folder"));
     EXPECT_FALSE(platform::copyFile(".\\src.txt", ".\\no folder\\x.txt"));
     EXPECT_EQ(folder.read("readonly.txt"), "keep me");
-    EXPECT_EQ(namesIn(folder.path()),
-              (std::vector<std::string>{"folder", "pipe", "readonly.txt", "src.txt"}));
+#ifdef _WIN32
+    const std::vector<std::string> names = {"folder", "readonly.txt", "src.txt"}; // the pipe is in no folder
+#else
+    const std::vector<std::string> names = {"folder", "pipe", "readonly.txt", "src.txt"};
+#endif
+    EXPECT_EQ(namesIn(folder.path()), names);
 }
 
 TEST(FileSystem, ReadsWholeRegularFilesOnly)
@@ -177,16 +222,19 @@ TEST(FileSystem, ReadsWholeRegularFilesOnly)
     testsupport::WorkingFolder folder;
     const std::string binary("a\0b\r\nc", 6);
     folder.write("bin.dat", binary);
-    testsupport::makeFifo(folder.path() / "pipe");
+    const testsupport::PipeWithoutWriter pipe(folder.path() / "pipe");
 
     std::string bytes = "untouched";
     ASSERT_TRUE(platform::readFile(".\\BIN.DAT", bytes));
     EXPECT_EQ(bytes, binary);
+#ifndef _WIN32
+    // Linux's /proc files report size 0.
     ASSERT_TRUE(platform::readFile("C:\\proc\\self\\status", bytes));
     EXPECT_NE(bytes.find("Name:"), std::string::npos);
+#endif
 
     bytes = "untouched";
-    EXPECT_FALSE(platform::readFile(".\\pipe", bytes));
+    EXPECT_FALSE(platform::readFile(pipe.path(), bytes));
     EXPECT_FALSE(platform::readFile(".\\", bytes));
     EXPECT_FALSE(platform::readFile(".\\missing", bytes));
     EXPECT_EQ(bytes, "untouched");
@@ -197,11 +245,15 @@ TEST(FileSystem, ReplaceKeepsTheExistingSpellingAndPermissions)
     testsupport::WorkingFolder folder;
     folder.write("Store/Current_Package_Lab.ini", "old");
     fs::permissions(folder.path() / "Store/Current_Package_Lab.ini", fs::perms(0604));
+    const fs::perms before = permissionsOf(folder.path() / "Store/Current_Package_Lab.ini");
 
     ASSERT_TRUE(platform::replaceFile(".\\store\\current_package_lab.ini", "new bytes"));
     EXPECT_EQ(namesIn(folder.path() / "Store"), std::vector<std::string>{"Current_Package_Lab.ini"});
     EXPECT_EQ(folder.read("Store/Current_Package_Lab.ini"), "new bytes");
-    EXPECT_EQ(permissionsOf(folder.path() / "Store/Current_Package_Lab.ini"), fs::perms(0604));
+    EXPECT_EQ(permissionsOf(folder.path() / "Store/Current_Package_Lab.ini"), before);
+#ifndef _WIN32
+    EXPECT_EQ(before, fs::perms(0604));
+#endif
 
     ASSERT_TRUE(platform::replaceFile(".\\Store\\fresh.ini", ""));
     EXPECT_TRUE(folder.exists("Store/fresh.ini"));
@@ -210,6 +262,9 @@ TEST(FileSystem, ReplaceKeepsTheExistingSpellingAndPermissions)
 
 TEST(FileSystem, ReplaceThroughALinkReplacesItsTarget)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine makes no symbolic links, and Windows lets only the privileged make them";
+#endif
     testsupport::WorkingFolder folder;
     folder.write("real.ini", "old");
     fs::create_symlink("real.ini", folder.path() / "link.ini");
@@ -230,11 +285,14 @@ TEST(FileSystem, AFailedReplaceLeavesThePreviousFileWhole)
     EXPECT_FALSE(platform::replaceFile(".\\", "lost"));
     EXPECT_FALSE(platform::replaceFile(".\\missing folder\\x.ini", "lost"));
 
+#ifndef _WIN32
+    // A full disk, as a file size limit makes one; Windows sets no such limit for a process.
     {
         testsupport::FileSizeLimit diskFull(8);
         EXPECT_FALSE(platform::replaceFile(".\\settings.ini", std::string(4096, 'x')));
         EXPECT_FALSE(platform::copyFile(".\\readonly.ini", ".\\settings.ini"));
     }
+#endif
     EXPECT_EQ(folder.read("settings.ini"), "previous content");
     EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"readonly.ini", "settings.ini"}));
 }
@@ -242,11 +300,7 @@ TEST(FileSystem, AFailedReplaceLeavesThePreviousFileWhole)
 TEST(FileSystem, RewritesInPlaceOnlyWithinTheSpaceTheFileHolds)
 {
     testsupport::WorkingFolder folder;
-    struct stat status;
-    const auto held = [&](const char* name) {
-        ::stat((folder.path() / name).c_str(), &status);
-        return static_cast<std::size_t>(status.st_blocks) * 512;
-    };
+    const auto held = [&](const char* name) { return heldBytes(folder.path() / name); };
     folder.write("status.ini", std::string(3000, 'a'));
     const std::string shorter = "[Statusmorvane]\r\n0)ID=083513\r\n";
     EXPECT_TRUE(platform::rewriteInPlace(".\\status.ini", shorter));
@@ -305,6 +359,12 @@ TEST(FileSystem, AttributesMapToTheOwnerWriteBit)
     fs::permissions(folder.path() / "f.txt", fs::perms(0664));
     fs::create_directory(folder.path() / "d");
 
+#ifdef _WIN32
+    // The modes Windows gives for its read-only attribute, the same for everyone.
+    const fs::perms writable = fs::perms(0666);
+#else
+    const fs::perms writable = fs::perms(0644);
+#endif
     struct Step {
         std::uint32_t set;
         std::uint32_t reads;
@@ -312,9 +372,9 @@ TEST(FileSystem, AttributesMapToTheOwnerWriteBit)
     };
     const Step steps[] = {
         {fileAttribute::ReadOnly, fileAttribute::ReadOnly, fs::perms(0444)},
-        {fileAttribute::Normal, fileAttribute::Normal, fs::perms(0644)},
+        {fileAttribute::Normal, fileAttribute::Normal, writable},
         {fileAttribute::ReadOnly | fileAttribute::Archive, fileAttribute::ReadOnly, fs::perms(0444)},
-        {fileAttribute::Archive, fileAttribute::Normal, fs::perms(0644)},
+        {fileAttribute::Archive, fileAttribute::Normal, writable},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.set);

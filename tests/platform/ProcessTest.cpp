@@ -10,15 +10,31 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <thread>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace {
+
+#ifdef _WIN32
+
+// The system's command interpreter, which ends with the code "exit" gives it; a ping of the
+// loopback address, one a second, is its wait.
+std::string commandInterpreter()
+{
+    wchar_t folder[MAX_PATH + 1] = {};
+    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH + 1);
+    return std::filesystem::path(std::wstring(folder, length) + L"\\cmd.exe").string();
+}
+
+#else
 
 std::string python()
 {
@@ -38,6 +54,8 @@ bool waitForFile(const testsupport::WorkingFolder& folder, const std::string& na
     return true;
 }
 
+#endif
+
 } // namespace
 
 TEST(Process, PassesEachArgumentAsItIsWithoutAShell)
@@ -45,33 +63,60 @@ TEST(Process, PassesEachArgumentAsItIsWithoutAShell)
     testsupport::WorkingFolder folder;
     const std::vector<std::string> arguments = {
         "a \"quoted\" word", "$(touch injected)", "x; touch injected", "line\nbreak", "", "back\\slash", "*",
+        "& echo > injected", "%PATH%",
     };
+#ifdef _WIN32
+    // The echo built beside the tests writes each argument after the first, followed by a NUL,
+    // to the file the first names.
+    std::vector<std::string> command = {(folder.path() / "args").string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    platform::StartedProgram started;
+    ASSERT_EQ(platform::startProgram(platform::findCompanionProgram("ArgumentEcho", {}), command, &started), 0);
+    ASSERT_TRUE(started.waitUntilEnded(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+    std::string expected;
+    for (const std::string& argument : arguments)
+        expected += argument + '\0';
+#else
     std::vector<std::string> command = {
         "-c", "import os, sys; open('args.tmp', 'w').write('\\0'.join(sys.argv[1:])); os.rename('args.tmp', 'args')"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     ASSERT_EQ(platform::startProgram(python(), command), 0);
     ASSERT_TRUE(waitForFile(folder, "args"));
-
     std::string expected;
     for (std::size_t i = 0; i < arguments.size(); ++i)
         expected += (i ? std::string(1, '\0') : std::string()) + arguments[i];
+#endif
     EXPECT_EQ(folder.read("args"), expected);
     EXPECT_FALSE(folder.exists("injected"));
 }
 
 TEST(Process, LeavesNoChildOfItsOwnBehind)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "children to collect are Linux's: a Windows process whose handle is closed leaves nothing behind";
+#else
     testsupport::WorkingFolder folder;
     ASSERT_EQ(platform::startProgram(python(), {"-c", "import os; open('t', 'w'); os.rename('t', 'done')"}), 0);
     ASSERT_TRUE(waitForFile(folder, "done"));
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "the program is nobody's child here, running or finished";
     EXPECT_EQ(errno, ECHILD);
+#endif
 }
 
 TEST(Process, ReportsAFailedStartInThePlatformsCodes)
 {
     testsupport::WorkingFolder folder;
+#ifdef _WIN32
+    // Windows runs what is a program by its contents, and no file lacks the right to run.
+    folder.write("not-a-program.exe", "not a program\n");
+    const std::string here = folder.path().string();
+    const std::pair<std::string, int> cases[] = {
+        {here + "\\missing.exe", startError::FileNotFound},
+        {here + "\\no-folder\\missing.exe", startError::PathNotFound},
+        {here + "\\not-a-program.exe", startError::BadFormat},
+    };
+#else
     folder.write("not-executable", "#!/bin/sh\n");
     folder.write("not-a-program", "\x7f" "garbage");
     std::filesystem::permissions(folder.path() / "not-a-program", std::filesystem::perms::owner_all);
@@ -83,6 +128,7 @@ TEST(Process, ReportsAFailedStartInThePlatformsCodes)
         {here + "/not-executable", startError::AccessDenied},
         {here + "/not-a-program", startError::BadFormat},
     };
+#endif
     for (const auto& [program, code] : cases) {
         SCOPED_TRACE(program);
         EXPECT_EQ(platform::startProgram(program, {}), code);
@@ -91,11 +137,21 @@ TEST(Process, ReportsAFailedStartInThePlatformsCodes)
 
 TEST(Process, FindsTheFolderOfTheBinaryHoldingTheCode)
 {
+#ifdef _WIN32
+    // The library is linked into the test program.
+    wchar_t program[MAX_PATH + 1] = {};
+    const DWORD length = ::GetModuleFileNameW(nullptr, program, MAX_PATH + 1);
+    EXPECT_EQ(std::filesystem::path(platform::libraryFolder()), std::filesystem::path(std::wstring(program, length)).parent_path());
+#else
     EXPECT_EQ(std::filesystem::path(platform::libraryFolder()), std::filesystem::canonical("/proc/self/exe").parent_path());
+#endif
 }
 
 TEST(Process, FindsACompanionProgramBesideTheCodeFirstThenInTheFoldersGivenRelativeToIt)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no execute bit and names programs with their .exe; Win32Process covers its search";
+#endif
     testsupport::WorkingFolder folder;
     const std::filesystem::path here = platform::libraryFolder();
     const std::string name = "companion-" + std::to_string(::getpid());
@@ -127,13 +183,22 @@ namespace {
 TEST(Process, AStartedProgramCanBeWaitedForUntilItEnds)
 {
     testsupport::WorkingFolder folder;
+#ifdef _WIN32
+    const std::string program = commandInterpreter();
+    const std::vector<std::string> quickWork = {"/c", "ping -n 2 127.0.0.1 >nul & type nul >done"};
+    const std::vector<std::string> slowWork = {"/c", "ping -n 4 127.0.0.1 >nul"};
+#else
+    const std::string program = python();
+    const std::vector<std::string> quickWork = {"-c", "import time; time.sleep(0.3); open('done', 'w')"};
+    const std::vector<std::string> slowWork = {"-c", "import time; time.sleep(3)"};
+#endif
     platform::StartedProgram quick;
-    ASSERT_EQ(platform::startProgram(python(), {"-c", "import time; time.sleep(0.3); open('done', 'w')"}, &quick), 0);
+    ASSERT_EQ(platform::startProgram(program, quickWork, &quick), 0);
     EXPECT_TRUE(quick.waitUntilEnded(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
     EXPECT_TRUE(folder.exists("done"));
 
     platform::StartedProgram slow;
-    ASSERT_EQ(platform::startProgram(python(), {"-c", "import time; time.sleep(3)"}, &slow), 0);
+    ASSERT_EQ(platform::startProgram(program, slowWork, &slow), 0);
     EXPECT_FALSE(slow.waitUntilEnded(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
 }
 
@@ -145,6 +210,18 @@ TEST(Process, AStartedProgramThatWasWaitedForTellsHowItEnded)
         bool signalled;
         int code;
     };
+#ifdef _WIN32
+    // No signal ends a Windows process, and its end is waited for on its handle, which no child shares.
+    const std::string shell = commandInterpreter();
+    const char* run = "/c";
+    const Case cases[] = {
+        {"exit 0", false, 0},
+        {"exit 3", false, 3},
+        {"exit 255", false, 255},
+    };
+#else
+    const std::string shell = "/bin/sh";
+    const char* run = "-c";
     const Case cases[] = {
         {"exit 0", false, 0},
         {"exit 3", false, 3},
@@ -153,19 +230,22 @@ TEST(Process, AStartedProgramThatWasWaitedForTellsHowItEnded)
         // A child the program leaves running in the background holds no pipe of ours.
         {"sleep 30 >/dev/null 2>&1 & exit 7", false, 7},
     };
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         platform::StartedProgram started;
         EXPECT_FALSE(started.end().known);
-        ASSERT_EQ(platform::startProgram("/bin/sh", {"-c", c.script}, &started), 0);
+        ASSERT_EQ(platform::startProgram(shell, {run, c.script}, &started), 0);
         ASSERT_TRUE(started.waitUntilEnded(std::chrono::steady_clock::now() + std::chrono::seconds(20)));
         EXPECT_TRUE(started.end().known);
         EXPECT_EQ(started.end().signalled, c.signalled);
         EXPECT_EQ(started.end().code, c.code);
     }
+#ifndef _WIN32
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "neither the program nor its watcher is a child here";
     EXPECT_EQ(errno, ECHILD);
+#endif
 }
 
 TEST(Process, AFailedStartIsNeverTakenForAProgramThatEndedWell)
@@ -176,6 +256,15 @@ TEST(Process, AFailedStartIsNeverTakenForAProgramThatEndedWell)
     ASSERT_TRUE(started.waitUntilEnded(std::chrono::steady_clock::now() + std::chrono::seconds(20)));
     EXPECT_FALSE(started.end().known && started.end().code == 0) << "a start that failed never ended well";
 }
+
+#ifdef _WIN32
+
+TEST(Process, TheWatcherSeesTheEndWhereThisProcessIgnoresChildrenAndRunsNoHandlerOfIt)
+{
+    GTEST_SKIP() << "signals and the watcher process are Linux's; Windows waits on the process handle";
+}
+
+#else
 
 namespace {
 
@@ -222,6 +311,37 @@ TEST(Process, TheWatcherSeesTheEndWhereThisProcessIgnoresChildrenAndRunsNoHandle
     EXPECT_EQ(handledSignals, 0);
 }
 
+#endif
+
+#ifdef _WIN32
+
+// A process that has ended stays in the system as long as a handle to it is open.
+TEST(ProcessList, AProcessThatHasEndedIsNotListed)
+{
+    std::wstring line = L"cmd.exe /c exit 0";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(::CreateProcessW(std::filesystem::path(commandInterpreter()).c_str(), line.data(), nullptr, nullptr, FALSE,
+                                 CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child));
+    ::CloseHandle(child.hThread);
+    ASSERT_EQ(::WaitForSingleObject(child.hProcess, 30000), WAIT_OBJECT_0);
+    std::vector<platform::ProcessInfo> processes;
+    const bool listedAll = platform::listProcesses(processes);
+    bool listed = false;
+    bool self = false;
+    for (const auto& process : processes) {
+        listed = listed || process.processId == child.dwProcessId;
+        self = self || process.processId == ::GetCurrentProcessId();
+    }
+    ::CloseHandle(child.hProcess);
+    ASSERT_TRUE(listedAll);
+    EXPECT_FALSE(listed);
+    EXPECT_TRUE(self);
+}
+
+#else
+
 TEST(ProcessList, AProcessThatHasEndedIsNotListed)
 {
     const pid_t child = ::fork();
@@ -242,5 +362,7 @@ TEST(ProcessList, AProcessThatHasEndedIsNotListed)
     EXPECT_TRUE(self);
     ::waitpid(child, nullptr, 0);
 }
+
+#endif
 
 } // namespace

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
+#include <bit>
 #include <filesystem>
 #include <map>
 #include <thread>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -25,6 +29,9 @@ const std::string OtherMounts = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/s
 
 TEST(Processors, CgroupQuotasLimitTheProcessorsInWholeOnesRoundedUp)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "control groups are Linux's; Windows sets no CPU quota that the count reads";
+#else
     const struct {
         const char* label;
         std::string cgroup;
@@ -69,7 +76,27 @@ TEST(Processors, CgroupQuotasLimitTheProcessorsInWholeOnesRoundedUp)
     }
     testsupport::WorkingFolder empty;
     EXPECT_EQ(platform::cgroupProcessorLimit(empty.path().string()), 0u);
+#endif
 }
+
+#ifdef _WIN32
+
+TEST(Processors, TheUsableCountIsAtLeastOneAndTheProcessorsOfTheAffinity)
+{
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    ASSERT_TRUE(::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system));
+    EXPECT_EQ(platform::usableProcessorCount(), static_cast<unsigned>(std::popcount(process)));
+    if (std::popcount(process) > 1) {
+        const DWORD_PTR lowest = process & (~process + 1);
+        ASSERT_TRUE(::SetProcessAffinityMask(::GetCurrentProcess(), lowest));
+        const unsigned narrowed = platform::usableProcessorCount();
+        ::SetProcessAffinityMask(::GetCurrentProcess(), process);
+        EXPECT_EQ(narrowed, 1u);
+    }
+}
+
+#else
 
 TEST(Processors, TheUsableCountIsAtLeastOneAndWithinTheAffinity)
 {
@@ -82,3 +109,5 @@ TEST(Processors, TheUsableCountIsAtLeastOneAndWithinTheAffinity)
     if (const unsigned quota = platform::cgroupProcessorLimit("/"); quota != 0)
         EXPECT_LE(count, quota);
 }
+
+#endif

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -130,7 +132,10 @@ TEST(Profile, WriterCreatesAndReplacesTheFileUnderItsExistingSpelling)
 
     ASSERT_TRUE(platform::writeProfileString("select package", "1)Name", "Lab", ".\\CURRENT_MORVANE.INI"));
     EXPECT_EQ(folder.read("Current_Morvane.ini"), "[SELECT PACKAGE]\r\n0)Name=System Logs\r\n1)Name=Lab\r\n");
-    EXPECT_FALSE(folder.exists("CURRENT_MORVANE.INI"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Current_Morvane.ini"});
 
     std::string value;
     EXPECT_EQ(platform::readProfileString("Select Package", "1)NAME", ".\\current_morvane.ini", value, 120), 3u);

@@ -13,7 +13,12 @@ set(zip_and_platform_suites
   "ZipArchiveWriterTest|zip/ZipHeadersTest zip/ZipReadersTest zip/ZipResultsTest zip/ZipChunksTest|WindowsZipTestSupport ZLIB::ZLIB"
   "BinaryFileTest|zip/BinaryFileTest|WindowsZipTestSupport"
   "ZipAesTest|zip/ZipAesTest|WindowsZipTestSupport"
-  "PauseTest|platform/PauseTest|")
+  "PauseTest|platform/PauseTest|"
+  "PathTest|platform/PathTest|"
+  "FileSystemTest|platform/FileSystemTest|"
+  "ProfileTest|platform/ProfileTest|"
+  "ProcessTest|platform/ProcessTest|"
+  "ProcessorsTest|platform/ProcessorsTest|")
 foreach(suite ${zip_and_platform_suites})
   string(REPLACE "|" ";" parts "${suite}")
   list(GET parts 0 name)
