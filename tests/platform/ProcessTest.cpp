@@ -150,8 +150,28 @@ TEST(Process, FindsTheFolderOfTheBinaryHoldingTheCode)
 TEST(Process, FindsACompanionProgramBesideTheCodeFirstThenInTheFoldersGivenRelativeToIt)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows has no execute bit and names programs with their .exe; Win32Process covers its search";
-#endif
+    // A program is named with its .exe and any file is one; a folder of that name is not. The
+    // folders given are below the code's own, as the working folder may be on another drive.
+    const std::filesystem::path here = platform::libraryFolder();
+    const std::string name = "companion-" + std::to_string(::GetCurrentProcessId());
+    const std::string file = name + ".exe";
+    const std::string installed = name + "-libexec";
+    const std::filesystem::path installedProgram = here / installed / file;
+
+    EXPECT_EQ(platform::findCompanionProgram(name, {installed}), (here / file).string()) << "found nowhere";
+
+    std::filesystem::create_directories(installedProgram);
+    EXPECT_EQ(platform::findCompanionProgram(name, {installed}), (here / file).string()) << "a folder";
+
+    std::filesystem::remove(installedProgram);
+    std::ofstream(installedProgram) << "MZ";
+    EXPECT_EQ(platform::findCompanionProgram(name, {"missing", installed}), installedProgram.string()) << "installed";
+
+    std::ofstream(here / file) << "MZ";
+    EXPECT_EQ(platform::findCompanionProgram(name, {installed}), (here / file).string()) << "beside";
+    std::filesystem::remove(here / file);
+    std::filesystem::remove_all(here / installed);
+#else
     testsupport::WorkingFolder folder;
     const std::filesystem::path here = platform::libraryFolder();
     const std::string name = "companion-" + std::to_string(::getpid());
@@ -176,6 +196,7 @@ TEST(Process, FindsACompanionProgramBesideTheCodeFirstThenInTheFoldersGivenRelat
     makeProgram(here / name, executable);
     EXPECT_EQ(platform::findCompanionProgram(name, {installed}), (here / name).string()) << "beside";
     std::filesystem::remove(here / name);
+#endif
 }
 
 namespace {

@@ -343,6 +343,7 @@ TEST_P(ZipArchiveWriterWith, ASourceThatDiffersFromItsMeasuredSizeIsStoredAsRead
 TEST_P(ZipArchiveWriterWith, ASourceThatCannotBeReadFailsItsEntry)
 {
 #ifdef _WIN32
+    // A byte range locked by another handle would fail the read on Windows, but Wine does not enforce it.
     GTEST_SKIP() << "Windows has no file that opens and fails its first read, as Linux's /proc/self/mem does";
 #endif
     // Opens as a regular file; reading its first page fails.
