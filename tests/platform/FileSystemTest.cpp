@@ -199,7 +199,7 @@ TEST(FileSystem, CopyRefusesWhatItMustNotTouch)
     folder.write("src.txt", "source");
     folder.write("readonly.txt", "keep me");
     makeReadOnly(folder.path() / "readonly.txt");
-    const testsupport::PipeWithoutWriter pipe(folder.path() / "pipe");
+    const testsupport::PipeWithoutWriter pipe("pipe");
     fs::create_directory(folder.path() / "folder");
 
     EXPECT_FALSE(platform::copyFile(pipe.path(), ".\\from-pipe"));     // would block if opened
@@ -222,7 +222,7 @@ TEST(FileSystem, ReadsWholeRegularFilesOnly)
     testsupport::WorkingFolder folder;
     const std::string binary("a\0b\r\nc", 6);
     folder.write("bin.dat", binary);
-    const testsupport::PipeWithoutWriter pipe(folder.path() / "pipe");
+    const testsupport::PipeWithoutWriter pipe("pipe");
 
     std::string bytes = "untouched";
     ASSERT_TRUE(platform::readFile(".\\BIN.DAT", bytes));

@@ -60,7 +60,7 @@ TEST(BinaryFile, ReadsBlocksToTheEndAndTellsTheFactsOfTheOpenFile)
         EXPECT_EQ(facts.size, content.size());
         EXPECT_EQ(facts.lastWriteTime, written);
 #ifdef _WIN32
-        // Opening the file may move its last-access time on Windows, where no open leaves it alone.
+        // Windows may move a file's last-access time when it is opened, as Wine does: no earlier than the one set.
         EXPECT_GE(facts.lastAccessTime, accessed);
 #else
         EXPECT_EQ(facts.lastAccessTime, accessed);
