@@ -34,6 +34,8 @@ foreach(suite ${zip_and_platform_suites})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300
     ENVIRONMENT "MORVANE_SOURCE_DIR=Z:${PROJECT_SOURCE_DIR};MORVANE_RUNTIME_DIR=Z:${MORVANE_RUNTIME_DIR};MORVANE_TEST_PYTHON=${MORVANE_TEST_PYTHON}")
 endforeach()
+# The start tests run the echo built beside them.
+add_dependencies(ProcessTest ArgumentEcho)
 
 # Wine takes the system's time zone from TZ: one away from UTC makes a local conversion of file
 # times by the system's functions show, as the writer's tests make one by the C runtime's show.
