@@ -33,10 +33,14 @@ struct InternetHandle {
     }
 };
 
+// A connection the server refused, or closed before it answered the login. Wine reports a
+// connection closed while a reply is awaited as a transfer in progress, which a session that is
+// still logging in cannot have.
 bool isRefusedOrReset(DWORD error)
 {
     return error == ERROR_INTERNET_CANNOT_CONNECT || error == ERROR_INTERNET_CONNECTION_RESET
-        || error == ERROR_INTERNET_CONNECTION_ABORTED;
+        || error == ERROR_INTERNET_CONNECTION_ABORTED || error == ERROR_FTP_DROPPED
+        || error == ERROR_FTP_TRANSFER_IN_PROGRESS;
 }
 
 // The server's last reply, as the system kept it.
@@ -274,10 +278,12 @@ FtpOutcome FtpSession::upload(const std::string& localPath, const std::string& r
         sent += got;
     }
     ::CloseHandle(file);
+    // Once the transfer has begun the server may keep a part of the file, even when it refuses
+    // the rest: that is a failed upload, not a refused one.
     if (sendFailed) {
-        const FtpOutcome outcome = failedCall(m_errorText);
+        failedCall(m_errorText);
         remote.close();
-        return outcome;
+        return FtpOutcome::Failed;
     }
     // Closing the transfer reads the server's reply to its end.
     const bool closed = remote.close();
@@ -289,7 +295,7 @@ FtpOutcome FtpSession::upload(const std::string& localPath, const std::string& r
     const int code = replyCode(reply);
     if (!closed || code >= 400 || code == 0) {
         m_errorText = reply.empty() ? internetErrorText(::GetLastError()) : reply;
-        return code >= 400 && code < 600 && code != 421 ? FtpOutcome::Refused : FtpOutcome::Failed;
+        return FtpOutcome::Failed;
     }
     uploadedBytes = sent;
     return FtpOutcome::Done;
