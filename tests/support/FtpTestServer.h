@@ -1,10 +1,16 @@
 // A real FTP server on 127.0.0.1 on a free port for the life of the object (pyftpdlib, run by
 // the interpreter named in MORVANE_TEST_PYTHON). The server also ends by itself when the test
 // process ends, however it ends, or after its lifetime.
+//
+// On Windows the interpreter may be a Linux one started through Wine (MORVANE_TEST_PYTHON
+// "Z:\usr\bin\python3"): it is handed the Linux paths of its files, and sockets for its
+// standard input and output, since Wine gives a Linux program no pipes.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -46,11 +52,18 @@ public:
     const std::filesystem::path& root() const { return m_root; }
 
 private:
+    // Starts the server of this command line (the interpreter first) and reads the port it
+    // listens on; throws when it does not start.
+    void start(const std::vector<std::string>& command);
     void stop();
 
     std::filesystem::path m_root;
+#ifdef _WIN32
+    std::uintptr_t m_stdinSocket = ~std::uintptr_t(0);
+#else
     int m_pid = -1;
     int m_stdinWrite = -1;
+#endif
     int m_port = 0;
 };
 

@@ -23,6 +23,11 @@ import threading
 
 
 def end_with_stdin_or_lifetime(lifetime):
+    # A Windows test process under Wine hands over sockets, which reach here non-blocking: a
+    # read would then find no data and be taken for the end.
+    for stream in (sys.stdin, sys.stdout):
+        os.set_blocking(stream.fileno(), True)
+
     def watch_stdin():
         while sys.stdin.buffer.read(4096):
             pass
