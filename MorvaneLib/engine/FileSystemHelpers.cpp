@@ -258,11 +258,12 @@ std::uint64_t folderTreeBytes(const std::string& path)
     return bytes;
 }
 
-bool deleteFolderTree(const std::string& path)
-{
-    if (!platform::isRealFolder(path))
-        return true;
+namespace {
 
+// Deletes everything below the folder that deleteFolderTree visits; false at the first entry
+// that stays.
+bool deleteEntriesBelow(const std::string& path)
+{
     platform::FolderTreeWalk walk;
     std::vector<WalkLevel> levels(1);
     if (!walk.start(path, false))
@@ -314,5 +315,15 @@ bool deleteFolderTree(const std::string& path)
             break;
         }
     }
-    return platform::removeFolder(path);
+    return true;
+}
+
+} // namespace
+
+bool deleteFolderTree(const std::string& path)
+{
+    if (!platform::isRealFolder(path))
+        return true;
+    // The walk holds the folder open until it ends, and Windows removes no folder held open.
+    return deleteEntriesBelow(path) && platform::removeFolder(path);
 }
