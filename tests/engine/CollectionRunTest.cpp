@@ -1,4 +1,5 @@
 #include "engine/CollectionEngine.h"
+#include "platform/Path.h"
 
 #include "EngineState.h"
 #include "FileSizeLimit.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -31,6 +31,14 @@ using testsupport::report;
 namespace {
 
 const std::string WorkFolder = "Out/PC042_2006_11_16_08_35";
+
+// The absolute path text the system's code writes for a path: "C:\..." on Linux.
+std::string pathText(const std::filesystem::path& path)
+{
+    std::string text;
+    platform::toWindowsPath(path.string(), text);
+    return text;
+}
 
 // True when the log holds the line "<stamp>  |  [***  ]text".
 bool logHasLine(const std::string& log, const std::string& text, bool marked = false)
@@ -261,7 +269,10 @@ TEST_F(CollectionRun, TheWorkingFolderIsDeletedWithReadOnlyFilesAndTheOutputFold
     runHeldInFirstPause([&] {
         ASSERT_TRUE(folder.exists(WorkFolder + "/Core"));
         folder.write(WorkFolder + "/Core/locked.reg", "x");
-        ASSERT_EQ(::chmod((folder.path() / WorkFolder / "Core/locked.reg").c_str(), 0444), 0);
+        std::filesystem::permissions(folder.path() / WorkFolder / "Core/locked.reg",
+                                     std::filesystem::perms::owner_write | std::filesystem::perms::group_write
+                                         | std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove);
     });
 
     EXPECT_FALSE(folder.exists(WorkFolder));
@@ -396,6 +407,8 @@ TEST_F(CollectionRun, FilesThatCannotBeCopiedAreLoggedCountedAndPassed)
     folder.write("Logs/c.log", "c");
 
     const testsupport::FileSizeLimit limit(200000);
+    if (!limit.applied())
+        GTEST_SKIP() << limit.skipReason();
     runHeldInFirstPause([&] {
         EXPECT_EQ(folder.read(WorkFolder + "/Core/Logs/a.log"), "a");
         EXPECT_EQ(folder.read(WorkFolder + "/Core/Logs/c.log"), "c");
@@ -405,8 +418,7 @@ TEST_F(CollectionRun, FilesThatCannotBeCopiedAreLoggedCountedAndPassed)
     });
 
     EXPECT_EQ(state.skippedFiles(), 2);
-    std::string full = "C:" + (std::filesystem::current_path() / "Logs/big.log").string();
-    std::replace(full.begin(), full.end(), '/', '\\');
+    const std::string full = pathText(std::filesystem::current_path() / "Logs/big.log");
     const std::string line = "File '" + full + "' could not be copied into package 'Core': writing the copy: File too large";
     const std::string text = log();
     std::size_t lines = 0;
@@ -418,8 +430,7 @@ TEST_F(CollectionRun, FilesThatCannotBeCopiedAreLoggedCountedAndPassed)
 
 TEST_F(CollectionRun, AMissingSettingsFileNamesTheFolderSearched)
 {
-    std::string store = "C:" + (std::filesystem::current_path() / "Morvane Package").string() + "/";
-    std::replace(store.begin(), store.end(), '/', '\\');
+    const std::string store = pathText(std::filesystem::current_path() / "Morvane Package") + "\\";
 
     EXPECT_EQ(run(), 1);
     EXPECT_TRUE(logHasLine(log(), "Missing or invalid File config."));

@@ -1,73 +1,51 @@
 #include "engine/FileSystemHelpers.h"
+#include "platform/Path.h"
 
-#include "DeepTree.h"
+#include "FolderTreeFixture.h"
 #include "WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
-#include <fcntl.h>
 #include <filesystem>
+#include <system_error>
 #include <string>
 #include <utility>
 #include <vector>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The Windows path text of a folder below the working folder, absolute from "C:".
+// The Windows path text of a folder below the working folder, absolute from its drive ("C:" on
+// Linux).
 std::string absoluteText(const testsupport::WorkingFolder& folder, const std::string& relative)
 {
-    std::string text = "C:" + (folder.path() / relative).string();
-    for (char& c : text) {
-        if (c == '/')
-            c = '\\';
-    }
+    std::string text;
+    platform::toWindowsPath((folder.path() / relative).string(), text);
     return text;
 }
 
-// A tree of nested folders "d" with a file "f.log" on each level that holds the level's number,
-// made and read relative to open folders: its paths are longer than the system's path limit.
-constexpr int DeepLevels = 2500;
-
-// Calls the action in the folder of each level of the tree, with the level's number, until it
-// returns false; the number of levels visited.
-template <typename Action>
-int forEachLevel(const fs::path& top, Action action)
+#ifdef _WIN32
+// The system's text for an error, as the file functions give it: without the closing full stop.
+std::string systemText(DWORD error)
 {
-    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int level = 0;
-    while (fd >= 0 && action(fd, level)) {
-        ++level;
-        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        ::close(fd);
-        fd = next;
-    }
-    if (fd >= 0)
-        ::close(fd);
-    return level;
+    std::string text = std::system_category().message(static_cast<int>(error));
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
 }
+#endif
 
-std::string readAt(int folder, const char* name)
+// Takes the write permission away: the file or folder becomes read-only.
+void makeReadOnly(const fs::path& path)
 {
-    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    char buffer[64];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
-}
-
-mode_t modeOf(const fs::path& path)
-{
-    struct stat status {};
-    ::stat(path.c_str(), &status);
-    return status.st_mode & 07777;
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
 }
 
 TEST(MakeFolderPath, CreatesEveryMissingLevel)
@@ -97,27 +75,13 @@ TEST(MakeFolderPath, CreatesEveryMissingLevel)
         EXPECT_EQ(makeFolderPath(c.path), c.result);
         if (c.folderAfter) {
             EXPECT_TRUE(fs::is_directory(folder.path() / c.folderAfter));
-            EXPECT_EQ(modeOf(folder.path() / c.folderAfter) & 0700, 0700u);
+            EXPECT_EQ(fs::status(folder.path() / c.folderAfter).permissions() & fs::perms::owner_all, fs::perms::owner_all);
         }
     }
     EXPECT_EQ(folder.read("file.txt"), "x");
 }
 
-class TreeFixture : public ::testing::Test {
-protected:
-    TreeFixture()
-    {
-        folder.write("Src/app.log", "app");
-        folder.write("Src/.hidden", "hidden");
-        folder.write("Src/Sub/trace.log", "trace");
-        folder.write("Src/Sub/Deeper/core.txt", "core");
-        folder.write("Src/.git/config", "git");
-    }
-
-    testsupport::WorkingFolder folder;
-};
-
-using CopyFolderTree = TreeFixture;
+using CopyFolderTree = enginetest::TreeFixture;
 
 TEST_F(CopyFolderTree, RecursiveCopyKeepsTheStructureSkipsDotNamesAndOverwrites)
 {
@@ -154,8 +118,8 @@ TEST_F(CopyFolderTree, GoesOnPastAFileThatCannotBeCopiedAndTellsEachOne)
     folder.write("Flat/Sub/d.log", "d");
     folder.write("Dst/a.log", "locked");
     folder.write("Dst/Sub/c.log", "locked");
-    ASSERT_EQ(::chmod((folder.path() / "Dst/a.log").c_str(), 0444), 0);
-    ASSERT_EQ(::chmod((folder.path() / "Dst/Sub/c.log").c_str(), 0444), 0);
+    makeReadOnly(folder.path() / "Dst/a.log");
+    makeReadOnly(folder.path() / "Dst/Sub/c.log");
     std::vector<std::pair<std::string, std::string>> told;
 
     EXPECT_FALSE(copyFolderTree(".\\Flat", ".\\Dst", true, {}, nullptr, [&](const std::string& source, const std::string& reason) {
@@ -180,8 +144,18 @@ TEST(CopyFile, AFailureIsToldWithItsReason)
         const char* name;
         const char* source;
         const char* target;
-        const char* reason;
+        std::string reason;
     };
+#ifdef _WIN32
+    // The system's own texts for its errors; another drive letter is a drive there.
+    const std::string fileNotFound = systemText(ERROR_FILE_NOT_FOUND);
+    const Case cases[] = {
+        {"the file is gone", ".\\gone.log", ".\\copy.log", "reading: " + fileNotFound},
+        {"the target folder is missing", ".\\present.log", ".\\Missing\\copy.log",
+         "writing the copy: " + systemText(ERROR_PATH_NOT_FOUND)},
+        {"the source is a folder", ".\\", ".\\copy.log", "it is not a regular file"},
+    };
+#else
     const Case cases[] = {
         {"the file is gone", ".\\gone.log", ".\\copy.log", "reading: No such file or directory"},
         {"the target folder is missing", ".\\present.log", ".\\Missing\\copy.log",
@@ -189,6 +163,7 @@ TEST(CopyFile, AFailureIsToldWithItsReason)
         {"the source is a folder", ".\\", ".\\copy.log", "it is not a regular file"},
         {"the source names nothing here", "D:\\x.log", ".\\copy.log", "the file's path names nothing on this system"},
     };
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> reasons;
@@ -203,75 +178,6 @@ TEST(CopyFile, AFailureIsToldWithItsReason)
     }));
 }
 
-TEST_F(CopyFolderTree, PipesAndLinksToFoldersAreNeitherOpenedNorWalked)
-{
-    ASSERT_EQ(::mkfifo((folder.path() / "Src/queue").c_str(), 0600), 0);
-    fs::create_directory_symlink(folder.path() / "Src", folder.path() / "Src/Sub/loop");
-    fs::create_symlink(folder.path() / "Src/app.log", folder.path() / "Src/current.log");
-
-    EXPECT_TRUE(copyFolderTree(".\\Src", ".\\Dst", true));
-
-    EXPECT_FALSE(folder.exists("Dst/queue"));
-    EXPECT_FALSE(folder.exists("Dst/Sub/loop"));
-    EXPECT_EQ(folder.read("Dst/current.log"), "app");
-    EXPECT_FALSE(fs::is_symlink(folder.path() / "Dst/current.log"));
-}
-
-// A tree deeper than the system's path limit, with links on one level far down: to a folder
-// outside, to a folder up the tree, and to the level's own read-only file. It is walked with far
-// fewer open files allowed than it has levels.
-TEST(DeepFolderTree, IsCopiedAndDeletedWholeWithFewOpenFilesAndNothingBehindALinkToAFolder)
-{
-    constexpr int LinkLevel = DeepLevels - 100;
-    testsupport::WorkingFolder folder;
-    testsupport::makeDeepTree(folder.path() / "Deep", DeepLevels, [](int level) { return std::to_string(level); });
-    folder.write("Outside/keep.txt", "keep");
-    forEachLevel(folder.path() / "Deep", [&](int fd, int level) {
-        if (level == LinkLevel) {
-            EXPECT_EQ(::symlinkat((folder.path() / "Outside").c_str(), fd, "outside"), 0);
-            EXPECT_EQ(::symlinkat("../../..", fd, "up"), 0);
-            EXPECT_EQ(::symlinkat("f.log", fd, "current.log"), 0);
-            EXPECT_EQ(::fchmodat(fd, "f.log", 0444, 0), 0);
-        }
-        return level < LinkLevel;
-    });
-    struct rlimit previous {};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &previous), 0);
-    struct rlimit few = previous;
-    few.rlim_cur = std::min<rlim_t>(previous.rlim_cur, 256);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
-
-    const bool copied = copyFolderTree(".\\Deep", ".\\Copy", true);
-    const std::uint64_t bytes = folderTreeBytes(".\\Copy");
-    const int levels = forEachLevel(folder.path() / "Copy", [&](int fd, int level) {
-        if (level == DeepLevels)
-            return false;
-        EXPECT_EQ(readAt(fd, "f.log"), std::to_string(level)) << "level " << level;
-        if (level == LinkLevel) {
-            struct stat status {};
-            EXPECT_NE(::fstatat(fd, "outside", &status, AT_SYMLINK_NOFOLLOW), 0);
-            EXPECT_NE(::fstatat(fd, "up", &status, AT_SYMLINK_NOFOLLOW), 0);
-            EXPECT_EQ(readAt(fd, "current.log"), std::to_string(level));
-        }
-        return !::testing::Test::HasFailure();
-    });
-    const bool copyDeleted = deleteFolderTree(".\\Copy");
-    const bool sourceDeleted = deleteFolderTree(".\\Deep");
-    ::setrlimit(RLIMIT_NOFILE, &previous);
-
-    EXPECT_TRUE(copied);
-    EXPECT_EQ(levels, DeepLevels);
-    std::uint64_t expectedBytes = std::to_string(LinkLevel).size(); // current.log
-    for (int level = 0; level < DeepLevels; ++level)
-        expectedBytes += std::to_string(level).size();
-    EXPECT_EQ(bytes, expectedBytes);
-    EXPECT_TRUE(copyDeleted);
-    EXPECT_TRUE(sourceDeleted);
-    EXPECT_FALSE(folder.exists("Copy"));
-    EXPECT_FALSE(folder.exists("Deep"));
-    EXPECT_EQ(folder.read("Outside/keep.txt"), "keep");
-}
-
 TEST(CopyFile, OverwritesAnExistingTarget)
 {
     testsupport::WorkingFolder folder;
@@ -283,13 +189,18 @@ TEST(CopyFile, OverwritesAnExistingTarget)
     EXPECT_FALSE(copyFile(".\\missing.txt", ".\\c.txt"));
 }
 
-using WalkFolderTree = TreeFixture;
+using WalkFolderTree = enginetest::TreeFixture;
 
 // Every entry, dot names included, with its path text and its name below the top; a folder is
 // entered only when the visitor asks, and a link to a folder never is.
 TEST_F(WalkFolderTree, TellsEveryEntryAndEntersTheFoldersTheVisitorAsksFor)
 {
-    fs::create_directory_symlink(folder.path() / "Src/Sub", folder.path() / "Src/again");
+    // Wine makes no links, and Windows makes them only with a right of their own.
+    std::error_code linkError;
+    fs::create_directory_symlink(folder.path() / "Src/Sub", folder.path() / "Src/again", linkError);
+#ifndef _WIN32
+    ASSERT_FALSE(linkError) << linkError.message();
+#endif
     std::vector<std::string> seen;
     const bool walked = walkFolderTree(".\\Src\\", [&](const std::string& path, const std::string& name,
                                                      const platform::FolderEntry& entry) {
@@ -297,7 +208,7 @@ TEST_F(WalkFolderTree, TellsEveryEntryAndEntersTheFoldersTheVisitorAsksFor)
         return entry.name != ".git";
     });
     std::sort(seen.begin(), seen.end());
-    const std::vector<std::string> expected = {
+    std::vector<std::string> expected = {
         ".\\Src\\.git .git",
         ".\\Src\\.hidden .hidden",
         ".\\Src\\Sub Sub",
@@ -308,42 +219,26 @@ TEST_F(WalkFolderTree, TellsEveryEntryAndEntersTheFoldersTheVisitorAsksFor)
         ".\\Src\\app.log app.log",
     };
     EXPECT_TRUE(walked);
+    if (linkError) {
+        expected.erase(std::find(expected.begin(), expected.end(), ".\\Src\\again again"));
+        EXPECT_EQ(seen, expected);
+        GTEST_SKIP() << "no link to a folder can be made here (" << linkError.message() << "): the link is not walked into";
+    }
     EXPECT_EQ(seen, expected);
     EXPECT_FALSE(walkFolderTree(".\\Nowhere", [](const std::string&, const std::string&, const platform::FolderEntry&) {
         return true;
     }));
 }
 
-TEST_F(WalkFolderTree, TellsTheFoldersItCannotListAndGoesOn)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root lists every folder; run as another user to check this";
-    ASSERT_EQ(::chmod((folder.path() / "Src/Sub/Deeper").c_str(), 0), 0);
-    std::vector<std::string> files;
-    std::vector<std::string> unlisted;
-    walkFolderTree(
-        ".\\Src",
-        [&](const std::string&, const std::string& name, const platform::FolderEntry& entry) {
-            if (entry.info.kind != platform::EntryKind::Folder)
-                files.push_back(name);
-            return true;
-        },
-        [&](const std::string& path) { unlisted.push_back(path); });
-    ::chmod((folder.path() / "Src/Sub/Deeper").c_str(), 0755);
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{".git\\config", ".hidden", "Sub\\trace.log", "app.log"}));
-    EXPECT_EQ(unlisted, std::vector<std::string>{".\\Src\\Sub\\Deeper"});
-}
-
-using DeleteFolderTree = TreeFixture;
+using DeleteFolderTree = enginetest::TreeFixture;
 
 TEST_F(DeleteFolderTree, RemovesReadOnlyFilesAndFolders)
 {
     fs::remove_all(folder.path() / "Src/.git");
     fs::remove(folder.path() / "Src/.hidden");
-    ASSERT_EQ(::chmod((folder.path() / "Src/app.log").c_str(), 0444), 0);
-    ASSERT_EQ(::chmod((folder.path() / "Src/Sub/Deeper/core.txt").c_str(), 0400), 0);
-    ASSERT_EQ(::chmod((folder.path() / "Src/Sub/Deeper").c_str(), 0555), 0);
+    makeReadOnly(folder.path() / "Src/app.log");
+    makeReadOnly(folder.path() / "Src/Sub/Deeper/core.txt");
+    makeReadOnly(folder.path() / "Src/Sub/Deeper");
 
     EXPECT_TRUE(deleteFolderTree(".\\Src"));
     EXPECT_FALSE(folder.exists("Src"));
@@ -353,22 +248,6 @@ TEST_F(DeleteFolderTree, APathThatDoesNotExistIsAlreadyGone)
 {
     EXPECT_TRUE(deleteFolderTree(".\\Nowhere"));
     EXPECT_TRUE(deleteFolderTree(""));
-}
-
-TEST_F(DeleteFolderTree, LinksGoButWhatTheyPointAtStays)
-{
-    fs::remove_all(folder.path() / "Src/.git");
-    fs::remove(folder.path() / "Src/.hidden");
-    folder.write("Outside/precious.txt", "keep");
-    ASSERT_EQ(::chmod((folder.path() / "Outside/precious.txt").c_str(), 0444), 0);
-    fs::create_directory_symlink(folder.path() / "Outside", folder.path() / "Src/Sub/outside");
-    fs::create_symlink(folder.path() / "Outside/precious.txt", folder.path() / "Src/precious.txt");
-
-    EXPECT_TRUE(deleteFolderTree(".\\Src"));
-
-    EXPECT_FALSE(folder.exists("Src"));
-    EXPECT_EQ(folder.read("Outside/precious.txt"), "keep");
-    EXPECT_EQ(modeOf(folder.path() / "Outside/precious.txt"), 0444u);
 }
 
 TEST_F(DeleteFolderTree, DotNamesAreNotVisitedSoTheirFolderStays)

@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <filesystem>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 using namespace std::chrono_literals;
 using enginetest::Completed;
@@ -23,6 +28,38 @@ using enginetest::writeSettings;
 using testsupport::report;
 
 namespace {
+
+// The built library loaded the way another program loads it, for the life of the object.
+class LoadedLibrary {
+public:
+#ifdef _WIN32
+    LoadedLibrary() : m_handle(::LoadLibraryW((testsupport::runtimeFolder() / "MorvaneLib.dll").wstring().c_str())) {}
+    ~LoadedLibrary()
+    {
+        if (m_handle)
+            ::FreeLibrary(m_handle);
+    }
+    bool loaded() const { return m_handle != nullptr; }
+    std::string error() const { return "error " + std::to_string(::GetLastError()); }
+    void* symbol(const char* name) const { return reinterpret_cast<void*>(::GetProcAddress(m_handle, name)); }
+
+private:
+    HMODULE m_handle;
+#else
+    LoadedLibrary() : m_handle(::dlopen((testsupport::runtimeFolder() / "libMorvaneLib.so").c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+    ~LoadedLibrary()
+    {
+        if (m_handle)
+            ::dlclose(m_handle);
+    }
+    bool loaded() const { return m_handle != nullptr; }
+    std::string error() const { return ::dlerror(); }
+    void* symbol(const char* name) const { return ::dlsym(m_handle, name); }
+
+private:
+    void* m_handle;
+#endif
+};
 
 class LibraryInterface : public ::testing::Test {
 protected:
@@ -101,16 +138,15 @@ TEST_F(LibraryInterface, FuncLibAndGetSizeAnswerWithoutLookingAtTheirArguments)
 // own beside the code compiled into this program: its run reports to no window of this one.
 TEST_F(LibraryInterface, PlainNamesAreExportedForProgramsThatLoadTheLibrary)
 {
-    const auto library = testsupport::runtimeFolder() / "libMorvaneLib.so";
-    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << ::dlerror();
+    const LoadedLibrary library;
+    ASSERT_TRUE(library.loaded()) << library.error();
 
     using FuncLib = uint32_t (*)();
     using FuncMorvaneLib = uint32_t (*)(const char*, const char*, const char*, int);
     using GetSize = double (*)(const char*);
-    const auto funcLib = reinterpret_cast<FuncLib>(::dlsym(handle, "funcLib"));
-    const auto funcMorvaneLib = reinterpret_cast<FuncMorvaneLib>(::dlsym(handle, "funcMorvaneLib"));
-    const auto getSize = reinterpret_cast<GetSize>(::dlsym(handle, "GetSizeMorvaneLib"));
+    const auto funcLib = reinterpret_cast<FuncLib>(library.symbol("funcLib"));
+    const auto funcMorvaneLib = reinterpret_cast<FuncMorvaneLib>(library.symbol("funcMorvaneLib"));
+    const auto getSize = reinterpret_cast<GetSize>(library.symbol("GetSizeMorvaneLib"));
     ASSERT_NE(funcLib, nullptr);
     ASSERT_NE(funcMorvaneLib, nullptr);
     ASSERT_NE(getSize, nullptr);
@@ -124,8 +160,6 @@ TEST_F(LibraryInterface, PlainNamesAreExportedForProgramsThatLoadTheLibrary)
     EXPECT_EQ(funcMorvaneLib("It broke.", nullptr, "2006_11_16_08_35", 1), 100u);
     EXPECT_NE(folder.read("MorvaneLog.txt").find("No packages are available."), std::string::npos);
     EXPECT_TRUE(window.reports().empty());
-
-    ::dlclose(handle);
 }
 
 } // namespace

@@ -1,5 +1,20 @@
 #include "FileSizeLimit.h"
 
+#ifdef _WIN32
+
+namespace testsupport {
+
+FileSizeLimit::FileSizeLimit(std::uint64_t)
+    : m_skipReason("Windows has no limit on the size of the files a process writes to stand for a full disk")
+{
+}
+
+FileSizeLimit::~FileSizeLimit() = default;
+
+} // namespace testsupport
+
+#else
+
 #include <csignal>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -28,3 +43,5 @@ FileSizeLimit::~FileSizeLimit()
 }
 
 } // namespace testsupport
+
+#endif

@@ -3,10 +3,11 @@
 # FtpTlsTest stays the Linux build's: the system's FTP client has no TLS, which
 # Win32FtpClientTest shows by the refusal before anything is sent.
 target_sources(PortableTestSupport PRIVATE ${support}/FtpTestServer.cpp ${support}/ScriptedMessageBox.cpp
-  ${support}/ReportRecorder.cpp ${support}/UnderWine.cpp)
+  ${support}/ReportRecorder.cpp ${support}/UnderWine.cpp ${support}/FileSizeLimit.cpp)
 target_link_libraries(PortableTestSupport PUBLIC ws2_32)
 
-foreach(source engine/ProblemReportTest engine/WindowDirectoryTest ftp/FtpClientTest ftp/FtpTransferTest)
+foreach(source engine/ProblemReportTest engine/WindowDirectoryTest engine/CollectionRunTest engine/FileSystemHelpersTest
+               engine/LibraryInterfaceTest ftp/FtpClientTest ftp/FtpTransferTest)
   get_filename_component(name ${source} NAME)
   add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/${source}.cpp)
   target_link_libraries(${name} PRIVATE PortableTestSupport gtest gtest_main)
@@ -14,3 +15,4 @@ foreach(source engine/ProblemReportTest engine/WindowDirectoryTest ftp/FtpClient
   set_tests_properties(${name} PROPERTIES TIMEOUT 120
     ENVIRONMENT "MORVANE_SOURCE_DIR=Z:${PROJECT_SOURCE_DIR};MORVANE_RUNTIME_DIR=Z:${MORVANE_RUNTIME_DIR};MORVANE_TEST_PYTHON=Z:${MORVANE_TEST_PYTHON}")
 endforeach()
+add_dependencies(LibraryInterfaceTest MorvaneLib)
