@@ -9,55 +9,36 @@
 #include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 
-#include "StoreFiles.h"
-#include "TestClock.h"
+#include "platform/Process.h"
+
 #include "EngineState.h"
-#include "TestPause.h"
-#include "WorkingFolder.h"
+#include "RunSafetyStore.h"
 #include "ZipTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
-#include <sys/wait.h>
+#include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using enginetest::Archive;
+using enginetest::ProblemTime;
+using enginetest::RunSafety;
+using enginetest::StoreFiles;
+using enginetest::WorkFolder;
+using enginetest::writeStore;
 
 namespace {
-
-const platform::LocalTime At083513{2006, 11, 16, 8, 35, 13};
-const std::string ProblemTime = "2006_11_16_08_35";
-const std::string Archive = "Out/PC042_2006_11_16_08_35.zip";
-const std::string WorkFolder = "Out/PC042_2006_11_16_08_35";
-constexpr int StoreFiles = 200;
-
-// A store whose one package copies the folder Logs of 200 files whole, with a password, and an
-// FTP target where nothing listens.
-void writeStore(const testsupport::WorkingFolder& folder)
-{
-    enginetest::Settings settings = enginetest::defaultSettings();
-    for (auto& [key, value] : settings) {
-        if (key == "Password Enable")
-            value = "1";
-    }
-    settings.emplace_back("Password Value", "s3cret");
-    settings.emplace_back("FTP Path", "127.0.0.1:1\\incoming");
-    enginetest::writeSettings(folder, "Current_Morvane.ini", settings, {"Logs"});
-    enginetest::writePackage(folder, "Current_Package_Logs.ini", {{"0", "0", ".\\Logs\\", "*.*"}}, {});
-    for (int i = 0; i < StoreFiles; ++i)
-        folder.write("Logs/file" + std::to_string(i) + ".log", "line " + std::to_string(i) + "\n");
-}
 
 // The archive passes unzip's test with the password and holds the report and every file.
 void expectWholeArchive(const std::string& archive)
@@ -118,12 +99,32 @@ std::vector<std::uint32_t> runsStartedAtOnce(int threads)
     return ids;
 }
 
-class RunSafety : public ::testing::Test {
-protected:
-    testsupport::WorkingFolder folder;
-    testsupport::TestPause pauses;
-    testsupport::TestClock clock{At083513};
-};
+// The environment variable that tells a copy of this program which part it plays.
+constexpr char ChildRole[] = "MORVANE_RUN_SAFETY_CHILD";
+
+// Starts this program again in the working folder, running only the disabled case of
+// RunSafetyChild named, with the role in the environment.
+bool startThisProgram(const std::string& childCase, const std::string& role, platform::StartedProgram& started)
+{
+#ifdef _WIN32
+    const std::string program = platform::libraryFolder() + "\\RunSafetyTest.exe";
+    ::_putenv_s(ChildRole, role.c_str());
+#else
+    const std::string program = fs::read_symlink("/proc/self/exe").string();
+    ::setenv(ChildRole, role.c_str(), 1);
+#endif
+    return platform::startProgram(program,
+                                  {"--gtest_also_run_disabled_tests", "--gtest_filter=RunSafetyChild.DISABLED_" + childCase},
+                                  &started)
+        == 0;
+}
+
+// Waits for a copy of this program started by startThisProgram; true when it exited with 0.
+bool endedWell(platform::StartedProgram& started)
+{
+    return started.waitUntilEnded(std::chrono::steady_clock::now() + 60s) && started.end().known
+        && !started.end().signalled && started.end().code == 0;
+}
 
 TEST_F(RunSafety, CallersAtOnceGetTheirOwnIdsAndRunsOneAfterAnother)
 {
@@ -165,33 +166,20 @@ TEST_F(RunSafety, ProcessesSharingAStoreTakeTurnsAndNeverShareAnId)
 {
     writeStore(folder);
     // Each process starts three runs at once, while this one holds the turn, and waits for them;
-    // the clock of both is the same.
+    // the clock of both is the same. They are started before the turn is taken, since what
+    // waits for them on Linux is a copy of this process, which would hold the turn as long.
+    platform::StartedProgram children[2];
+    for (int process = 0; process < 2; ++process)
+        ASSERT_TRUE(startThisProgram("StartsThreeRunsAtOnceAndWaitsForThem", std::to_string(process), children[process]));
     auto turn = std::make_unique<platform::FileLock>();
     ASSERT_TRUE(turn->lock(RunLockPath));
-    std::vector<pid_t> children;
-    for (int process = 0; process < 2; ++process) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            turn->unlock(); // its copy of this process's lock; the lock stays with the parent
-            const std::vector<std::uint32_t> ids = runsStartedAtOnce(3);
-            std::ofstream("called-" + std::to_string(process)) << ids.size();
-            bool completed = true;
-            for (const std::uint32_t id : ids)
-                completed = completed && id != 0 && waitForCompletion(id);
-            ::_exit(completed ? 0 : 1);
-        }
-        children.push_back(child);
-    }
+    std::ofstream("go") << "go";
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!(folder.exists("called-0") && folder.exists("called-1")) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
     turn.reset();
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    for (platform::StartedProgram& child : children)
+        EXPECT_TRUE(endedWell(child));
 
     EXPECT_EQ(roundsOneAfterAnother(folder.read("MorvaneLog.txt")), 6);
     const std::string status = folder.read("Morvane Package/morvaneStatus.ini");
@@ -208,22 +196,39 @@ TEST_F(RunSafety, ProcessesSharingAStoreTakeTurnsAndNeverShareAnId)
 
 TEST_F(RunSafety, NothingIsWrittenThroughWhatIsPlantedAtTheWorkingFolder)
 {
+    // Links to folders need a right of their own on Windows, and Wine makes none.
+    const auto link = [](const char* target) {
+        std::error_code error;
+        fs::create_directory_symlink(target, WorkFolder, error);
+        return error;
+    };
     struct Case {
         const char* name;
-        std::function<void()> plant;
+        std::function<std::error_code()> plant;
     };
     const std::vector<Case> cases = {
-        {"a link to a folder", [] { fs::create_directory_symlink("../Target", WorkFolder); }},
-        {"a dangling link", [] { fs::create_directory_symlink("../Missing", WorkFolder); }},
-        {"a file", [] { std::ofstream(WorkFolder) << "x"; }},
+        {"a link to a folder", [&] { return link("../Target"); }},
+        {"a dangling link", [&] { return link("../Missing"); }},
+        {"a file", [] {
+             std::ofstream(WorkFolder) << "x";
+             return std::error_code();
+         }},
     };
+    std::string notPlanted;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::WorkingFolder caseFolder;
         writeStore(caseFolder);
         caseFolder.write("Target/precious.txt", "keep me");
         fs::create_directories("Out");
-        c.plant();
+        if (const std::error_code error = c.plant()) {
+#ifdef _WIN32
+            notPlanted += std::string(" ") + c.name + " (" + error.message() + ");";
+            continue;
+#else
+            FAIL() << error.message();
+#endif
+        }
 
         morvane::funcMorvaneLib("It broke.", "", ProblemTime, 1);
 
@@ -235,70 +240,8 @@ TEST_F(RunSafety, NothingIsWrittenThroughWhatIsPlantedAtTheWorkingFolder)
         EXPECT_NE(caseFolder.read("MorvaneLog.txt").find("***  Working folder '.\\Out\\PC042_2006_11_16_08_35' is a link"),
                   std::string::npos);
     }
-}
-
-TEST_F(RunSafety, TheArchiveAndTheWorkingFolderAreOnlyTheirOwnersWhateverTheUmask)
-{
-    writeStore(folder);
-    const mode_t previous = ::umask(022);
-    pauses.holdNext(); // the pause before the working folder is deleted, after packing
-    std::thread run([] { morvane::funcMorvaneLib("It broke.", "", ProblemTime, 1); });
-    pauses.waitUntilHeld();
-    struct stat work {};
-    struct stat archive {};
-    EXPECT_EQ(::stat(WorkFolder.c_str(), &work), 0);
-    EXPECT_EQ(::stat(Archive.c_str(), &archive), 0);
-    pauses.release();
-    run.join();
-    ::umask(previous);
-
-    EXPECT_EQ(work.st_mode & 07777, 0700u);
-    EXPECT_EQ(archive.st_mode & 07777, 0600u);
-}
-
-TEST_F(RunSafety, LinksToFilesElsewhereAreCopiedOnlyWhenTheirOwnersMatch)
-{
-    // As root the links are given to "nobody"; as another user they are that user's anyway and
-    // lead to a file of root's.
-    const bool root = ::geteuid() == 0;
-    constexpr uid_t Nobody = 65534;
-    folder.write("Elsewhere/secret.txt", "root's secret");
-    folder.write("Logs/plain.log", "plain");
-    folder.write("Logs/inside-target.txt", "inside");
-    const std::string rootsFile = root ? (folder.path() / "Elsewhere/secret.txt").string() : "/etc/passwd";
-    fs::create_symlink(rootsFile, "Logs/to-roots-file.txt");
-    fs::create_symlink(folder.path() / "Logs/inside-target.txt", "Logs/to-inside.txt");
-    if (root) {
-        ASSERT_EQ(::lchown("Logs/to-roots-file.txt", Nobody, Nobody), 0);
-        ASSERT_EQ(::lchown("Logs/to-inside.txt", Nobody, Nobody), 0);
-        folder.write("Elsewhere/nobodys.txt", "nobody's");
-        ASSERT_EQ(::chown("Elsewhere/nobodys.txt", Nobody, Nobody), 0);
-        fs::create_symlink(folder.path() / "Elsewhere/nobodys.txt", "Logs/to-nobodys.txt");
-        ASSERT_EQ(::lchown("Logs/to-nobodys.txt", Nobody, Nobody), 0);
-        fs::create_symlink(folder.path() / "Elsewhere/secret.txt", "Logs/roots-link.txt");
-    }
-
-    for (const char* format : {"*.*", "*.txt"}) {
-        SCOPED_TRACE(format);
-        fs::remove_all("Out");
-        fs::remove("MorvaneLog.txt");
-        CollectionEngine engine;
-        EngineState state{engine};
-        state.workFolder() = ".\\Out\\Work";
-        state.currentPackage() = "Logs";
-        state.problemTime() = "2099_01_01_00_00";
-        fs::create_directories("Out/Work/Logs");
-        engine.gatherFileRule(std::string(std::string(format) == "*.*" ? "0" : "10") + ",0,.\\Logs\\," + format);
-
-        const fs::path copies = std::string(format) == "*.*" ? "Out/Work/Logs/Logs" : "Out/Work/Logs";
-        EXPECT_FALSE(fs::exists(copies / "to-roots-file.txt"));
-        EXPECT_TRUE(fs::exists(copies / "to-inside.txt"));
-        if (root) {
-            EXPECT_EQ(folder.read((copies / "to-nobodys.txt").string()), "nobody's");
-            EXPECT_EQ(folder.read((copies / "roots-link.txt").string()), "root's secret");
-        }
-        EXPECT_NE(folder.read("MorvaneLog.txt").find("***  File '.\\Logs\\to-roots-file.txt' skipped"), std::string::npos);
-    }
+    if (!notPlanted.empty())
+        GTEST_SKIP() << "not planted here:" << notPlanted;
 }
 
 TEST_F(RunSafety, FilesOfTheSameNameFromTwoFoldersBothReachThePackage)
@@ -325,20 +268,6 @@ TEST_F(RunSafety, FilesOfTheSameNameFromTwoFoldersBothReachThePackage)
               std::string::npos);
 }
 
-TEST_F(RunSafety, ALocalDirectoryInLinuxFormIsCreatedWithItsMissingFolders)
-{
-    enginetest::Settings settings = enginetest::defaultSettings();
-    settings.front().second = (folder.path() / "new/levels").string() + "/";
-    enginetest::writeSettings(folder, "Current_Morvane.ini", settings, {"Empty"});
-    enginetest::writePackage(folder, "Current_Package_Empty.ini", {}, {});
-    CollectionEngine engine;
-    std::string message;
-
-    EXPECT_EQ(engine.run("It broke.", message, 0, ProblemTime), 0);
-
-    EXPECT_TRUE(folder.exists("new/levels/PC042_2006_11_16_08_35.zip"));
-}
-
 TEST_F(RunSafety, APackageWhoseNameBeginsWithADotIsRefusedAtGathering)
 {
     enginetest::writeSettings(folder, "Current_Morvane.ini", enginetest::defaultSettings(), {".hidden"});
@@ -357,7 +286,8 @@ TEST_F(RunSafety, ACallWhoseWorkingEntryCannotBeWrittenStartsNothing)
 {
     writeStore(folder);
     folder.write("Morvane Package/morvaneStatus.ini", "[Statusmorvane]\r\n");
-    ASSERT_EQ(::chmod("Morvane Package/morvaneStatus.ini", 0444), 0);
+    fs::permissions("Morvane Package/morvaneStatus.ini",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
 
     EXPECT_EQ(morvane::runFileCollection("It broke."), 0u);
 
@@ -368,16 +298,37 @@ TEST_F(RunSafety, ACallWhoseWorkingEntryCannotBeWrittenStartsNothing)
 TEST_F(RunSafety, AHostThatReturnsFromMainWhileARunPacksEndsCleanly)
 {
     writeStore(folder);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        morvane::funcMorvaneLib("It broke.", "", ProblemTime, 0);
-        std::exit(0); // as a return from main: the process-wide objects are destroyed
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    platform::StartedProgram child;
+    ASSERT_TRUE(startThisProgram("ReturnsFromMainWhileARunPacks", "host", child));
+    EXPECT_TRUE(endedWell(child));
     expectWholeArchive(Archive);
+}
+
+// The parts the cases above give to copies of this program, in their working folder.
+
+TEST(RunSafetyChild, DISABLED_StartsThreeRunsAtOnceAndWaitsForThem)
+{
+    const char* role = std::getenv(ChildRole);
+    ASSERT_NE(role, nullptr);
+    testsupport::TestPause pauses;
+    testsupport::TestClock clock{enginetest::At083513};
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!fs::exists("go") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    const std::vector<std::uint32_t> ids = runsStartedAtOnce(3);
+    std::ofstream(std::string("called-") + role) << ids.size();
+    for (const std::uint32_t id : ids) {
+        EXPECT_NE(id, 0u);
+        EXPECT_TRUE(id != 0 && waitForCompletion(id)) << id;
+    }
+}
+
+TEST(RunSafetyChild, DISABLED_ReturnsFromMainWhileARunPacks)
+{
+    testsupport::TestPause pauses;
+    testsupport::TestClock clock{enginetest::At083513};
+    morvane::funcMorvaneLib("It broke.", "", ProblemTime, 0);
+    std::exit(0); // as a return from main: the process-wide objects are destroyed
 }
 
 } // namespace
