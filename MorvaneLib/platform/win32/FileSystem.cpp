@@ -3,6 +3,7 @@
 #include "platform/FolderNames.h"
 #include "platform/FolderTree.h"
 #include "platform/Path.h"
+#include "platform/Random.h"
 #include "platform/win32/WideText.h"
 
 #include <algorithm>
@@ -258,7 +259,12 @@ bool readAll(HANDLE file, std::string& bytes)
 std::wstring temporaryName()
 {
     static std::atomic<unsigned> counter{0};
-    static const unsigned seed = std::random_device{}();
+    // From the system's source: std::random_device aborts under Wine on any thread but the first.
+    static const unsigned seed = [] {
+        unsigned value = 0;
+        fillRandom(&value, sizeof value);
+        return value;
+    }();
     wchar_t name[64];
     std::swprintf(name, 64, L".morvane-%lu-%08x-%u.tmp", static_cast<unsigned long>(::GetCurrentProcessId()), seed,
                   counter.fetch_add(1));
