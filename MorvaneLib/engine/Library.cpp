@@ -6,6 +6,7 @@
 #include "store/PackageStore.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -16,6 +17,12 @@ public:
     Library()
         : m_progressMessage(platform::registerWindowMessage(LibraryMessageName))
     {
+        // mingw-w64's C runtime sets up the lock of its number formatting on first use and then
+        // registers its cleanup to run at exit; a worker formatting the first number of the
+        // process while the process ends would wait for the ending forever. Set up here, before
+        // any worker can start.
+        char number[16];
+        std::snprintf(number, sizeof number, "%.1f", 0.5);
     }
 
     // A worker still running would outlive the engine it uses; unloading waits for it.
