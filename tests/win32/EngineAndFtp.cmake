@@ -16,3 +16,13 @@ foreach(source engine/ProblemReportTest engine/WindowDirectoryTest engine/Collec
     ENVIRONMENT "MORVANE_SOURCE_DIR=Z:${PROJECT_SOURCE_DIR};MORVANE_RUNTIME_DIR=Z:${MORVANE_RUNTIME_DIR};MORVANE_TEST_PYTHON=Z:${MORVANE_TEST_PYTHON}")
 endforeach()
 add_dependencies(LibraryInterfaceTest MorvaneLib)
+
+# The run-safety suite reads its archives back with unzip through the zip suites' helper, which
+# starts Linux programs from Windows; it is built where that helper is.
+if(TARGET WindowsZipTestSupport)
+  add_executable(RunSafetyTest ${PROJECT_SOURCE_DIR}/tests/engine/RunSafetyTest.cpp)
+  target_link_libraries(RunSafetyTest PRIVATE PortableTestSupport WindowsZipTestSupport gtest gtest_main)
+  add_test(NAME RunSafetyTest COMMAND RunSafetyTest)
+  set_tests_properties(RunSafetyTest PROPERTIES TIMEOUT 120
+    ENVIRONMENT "MORVANE_SOURCE_DIR=Z:${PROJECT_SOURCE_DIR};MORVANE_RUNTIME_DIR=Z:${MORVANE_RUNTIME_DIR}")
+endif()
