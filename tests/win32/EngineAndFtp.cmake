@@ -18,11 +18,15 @@ endforeach()
 add_dependencies(LibraryInterfaceTest MorvaneLib)
 
 # The run-safety suite reads its archives back with unzip through the zip suites' helper, which
-# starts Linux programs from Windows; it is built where that helper is.
-if(TARGET WindowsZipTestSupport)
-  add_executable(RunSafetyTest ${PROJECT_SOURCE_DIR}/tests/engine/RunSafetyTest.cpp)
-  target_link_libraries(RunSafetyTest PRIVATE PortableTestSupport WindowsZipTestSupport gtest gtest_main)
-  add_test(NAME RunSafetyTest COMMAND RunSafetyTest)
-  set_tests_properties(RunSafetyTest PROPERTIES TIMEOUT 120
-    ENVIRONMENT "MORVANE_SOURCE_DIR=Z:${PROJECT_SOURCE_DIR};MORVANE_RUNTIME_DIR=Z:${MORVANE_RUNTIME_DIR}")
-endif()
+# starts Linux programs from Windows; it is built where that helper is, looked for once this
+# folder has been read whole.
+function(add_run_safety_suite)
+  if(TARGET WindowsZipTestSupport)
+    add_executable(RunSafetyTest ${PROJECT_SOURCE_DIR}/tests/engine/RunSafetyTest.cpp)
+    target_link_libraries(RunSafetyTest PRIVATE PortableTestSupport WindowsZipTestSupport gtest gtest_main)
+    add_test(NAME RunSafetyTest COMMAND RunSafetyTest)
+    set_tests_properties(RunSafetyTest PROPERTIES TIMEOUT 120
+      ENVIRONMENT "MORVANE_SOURCE_DIR=Z:${PROJECT_SOURCE_DIR};MORVANE_RUNTIME_DIR=Z:${MORVANE_RUNTIME_DIR}")
+  endif()
+endfunction()
+cmake_language(DEFER CALL add_run_safety_suite)
