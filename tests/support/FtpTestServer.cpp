@@ -1,5 +1,6 @@
 #include "FtpTestServer.h"
 
+#include "UnderWine.h"
 #include "WorkingFolder.h"
 
 #ifdef _WIN32
@@ -60,20 +61,15 @@ const char* modeName(FtpTestServer::Mode mode)
 
 #ifdef _WIN32
 
-// The path as the server names it. Under Wine the server is a Linux program, and Wine tells the
-// Linux path; on Windows itself the path is the server's as it is.
+// The path as the server names it: under Wine the server is a Linux program, on Windows itself
+// the path is the server's as it is.
 std::string serverPath(const std::filesystem::path& path)
 {
-    using UnixFileName = char*(CDECL*)(const wchar_t*);
-    static const auto unixFileName = reinterpret_cast<UnixFileName>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!unixFileName)
+    if (!underWine())
         return path.string();
-    char* name = unixFileName(path.wstring().c_str());
-    if (!name)
+    std::string linuxPath = linuxPathUnderWine(path);
+    if (linuxPath.empty())
         throw std::runtime_error("no Linux path for " + path.string());
-    std::string linuxPath = name;
-    ::HeapFree(::GetProcessHeap(), 0, name);
     return linuxPath;
 }
 

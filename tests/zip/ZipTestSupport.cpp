@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 #ifdef _WIN32
+#include "UnderWine.h"
 #include "platform/win32/WideText.h"
 
 #include <atomic>
@@ -28,22 +29,6 @@ namespace ziptest {
 #ifdef _WIN32
 
 namespace {
-
-// The Linux path of a Windows path, from Wine's own mapping; empty outside Wine.
-std::string linuxPathOf(const std::filesystem::path& path)
-{
-    using Mapping = char*(__cdecl*)(const wchar_t*);
-    const auto mapping = reinterpret_cast<Mapping>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!mapping)
-        return {};
-    char* linux = mapping(path.wstring().c_str());
-    if (!linux)
-        return {};
-    std::string result = linux;
-    ::HeapFree(::GetProcessHeap(), 0, linux);
-    return result;
-}
 
 std::string readWhole(const std::filesystem::path& path)
 {
@@ -66,7 +51,7 @@ int run(const std::string& command, std::string& output)
     std::error_code failed;
     if (!std::filesystem::create_directory(folder, failed))
         return -1;
-    const std::string linuxFolder = linuxPathOf(folder);
+    const std::string linuxFolder = testsupport::linuxPathUnderWine(folder);
     int status = -1;
     if (linuxFolder.empty()) {
         output = "no Linux side to run this on: " + command;
