@@ -172,7 +172,11 @@ int startProgram(const std::string& program, const std::vector<std::string>& arg
             writeNumber(errorPipe[1], errno);
             ::_exit(127);
         }
-        ::close(errorPipe[1]);
+        // The watcher keeps nothing of this process's open but the end pipe, so a lock this
+        // process lets go of is free while the program runs.
+        if (endPipe[1] > 0)
+            ::close_range(0, static_cast<unsigned>(endPipe[1]) - 1, 0);
+        ::close_range(static_cast<unsigned>(endPipe[1]) + 1, ~0U, 0);
         int status = 0;
         pid_t ended;
         while ((ended = ::waitpid(watched, &status, 0)) < 0 && errno == EINTR) {

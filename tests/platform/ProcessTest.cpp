@@ -1,5 +1,6 @@
 #include "WorkingFolder.h"
 
+#include "platform/FileLock.h"
 #include "platform/Process.h"
 #include "platform/ProcessList.h"
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 #include <vector>
 #ifdef _WIN32
@@ -221,6 +223,32 @@ TEST(Process, AStartedProgramCanBeWaitedForUntilItEnds)
     platform::StartedProgram slow;
     ASSERT_EQ(platform::startProgram(program, slowWork, &slow), 0);
     EXPECT_FALSE(slow.waitUntilEnded(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
+}
+
+// The run lock is held while the export programs are started and let go of before they end.
+TEST(Process, ALockLetGoOfWhileAWaitedForProgramRunsIsFreeAtOnce)
+{
+    testsupport::WorkingFolder folder;
+    const std::string lockFile = (folder.path() / "run.lock").string();
+    platform::FileLock held;
+    ASSERT_TRUE(held.lock(lockFile));
+#ifdef _WIN32
+    const std::vector<std::string> arguments = {"/c", "ping -n 11 127.0.0.1 >nul"};
+    const std::string program = commandInterpreter();
+#else
+    const std::vector<std::string> arguments = {"-c", "exec >/dev/null 2>&1; sleep 20"};
+    const std::string program = "/bin/sh";
+#endif
+    platform::StartedProgram running;
+    ASSERT_EQ(platform::startProgram(program, arguments, &running), 0);
+    held.unlock();
+
+    platform::FileLock next;
+    auto taken = std::async(std::launch::async, [&] { return next.lock(lockFile); });
+    ASSERT_EQ(taken.wait_for(std::chrono::seconds(3)), std::future_status::ready)
+        << "the started program or its watcher still holds the lock";
+    EXPECT_TRUE(taken.get());
+    EXPECT_FALSE(running.waitUntilEnded(std::chrono::steady_clock::now()));
 }
 
 TEST(Process, AStartedProgramThatWasWaitedForTellsHowItEnded)
