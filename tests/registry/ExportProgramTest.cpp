@@ -1,5 +1,6 @@
 #include "ChildProgram.h"
 #include "HiveTestSupport.h"
+#include "RegistryFixtures.h"
 #include "WorkingFolder.h"
 
 #include "registry/HiveExport.h"
@@ -69,6 +70,21 @@ TEST(ExportProgram, ExportsAKeyWithEverythingBelowItThatReadsBackUnchanged)
             first = exported;
         EXPECT_EQ(exported, first) << "the names are written as the hive spells them";
     }
+}
+
+// The fixture is the registry editor's own export of the source's keys (made under Wine by
+// tests/win32/editor-order-fixture.sh): sub-keys and values in its order, escaped names and texts,
+// hex data wrapped at its columns. Both builds run this over the same files.
+TEST(ExportProgram, WritesTheRegistryEditorsBytesForTheSameKeys)
+{
+    testsupport::WorkingFolder folder;
+    folder.write("MorvaneRegistry.reg", registrytest::fixture("EditorOrderSource.reg"));
+    const std::string expected = registrytest::fixture("EditorOrderRegedit.reg");
+    ASSERT_FALSE(expected.empty());
+
+    ASSERT_EQ(runExporter({"/e", "/s", "export.reg", "HKEY_CURRENT_USER\\Software\\MorvaneExport"}), 0);
+    const std::string exported = folder.read("export.reg");
+    EXPECT_EQ(exported, expected) << registrytest::textOfUnicodeFile(exported);
 }
 
 TEST(ExportProgram, WritesNothingWhenItCannotExport)

@@ -1,27 +1,19 @@
 #include "HiveTestSupport.h"
-#include "WorkingFolder.h"
+#include "RegistryFixtures.h"
 
 #include "registry/HiveExport.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 using registry::exportKey;
 using registry::exportValueLines;
 using registry::Hive;
 using registry::HiveValue;
+using registrytest::fixture;
 using registrytest::keyAt;
 using registrytest::utf16;
 
 namespace {
-
-std::string fixture(const char* name)
-{
-    std::ifstream in(testsupport::sourceFolder() / "tests" / "registry" / "fixtures" / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> splitLines(const std::string& text)
 {

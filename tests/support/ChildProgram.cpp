@@ -1,11 +1,31 @@
 #include "ChildProgram.h"
 
+#ifdef _WIN32
+#include "platform/Process.h"
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 
 extern char** environ;
+#endif
 
 namespace testsupport {
+
+#ifdef _WIN32
+
+int runChildProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments)
+{
+    std::filesystem::path file = program;
+    if (!file.has_extension())
+        file += ".exe";
+    platform::StartedProgram started;
+    if (platform::startProgram(file.string(), arguments, &started) != 0
+        || !started.waitUntilEnded(std::chrono::steady_clock::now() + std::chrono::minutes(1)) || !started.end().known)
+        return -1;
+    return started.end().code;
+}
+
+#else
 
 int runChildProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments)
 {
@@ -22,5 +42,7 @@ int runChildProgram(const std::filesystem::path& program, const std::vector<std:
         return -1;
     return WEXITSTATUS(status);
 }
+
+#endif
 
 } // namespace testsupport
