@@ -1,9 +1,12 @@
 #include "HiveTestSupport.h"
+#include "TestRegistry.h"
 #include "WorkingFolder.h"
 
 #include "registry/RegistryKey.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,7 +31,7 @@ const char* const sampleHive =
 TEST(RegistryKey, OpensKeysBelowEachRootWithoutRegardToCase)
 {
     testsupport::WorkingFolder folder;
-    folder.write("MorvaneRegistry.reg", sampleHive);
+    const testsupport::TestRegistry registry(sampleHive);
     struct Case {
         RegistryHandle root;
         const char* path;
@@ -61,7 +64,7 @@ TEST(RegistryKey, OpensKeysBelowEachRootWithoutRegardToCase)
 TEST(RegistryKey, ReadsTextAndNumbersOfTheirOwnKindOnly)
 {
     testsupport::WorkingFolder folder;
-    folder.write("MorvaneRegistry.reg", sampleHive);
+    const testsupport::TestRegistry registry(sampleHive);
     RegistryKey key;
     ASSERT_TRUE(key.open(rootHandle::LocalMachine, "SOFTWARE\\Vendor"));
 
@@ -102,10 +105,12 @@ TEST(RegistryKey, ReadsTextAndNumbersOfTheirOwnKindOnly)
     EXPECT_EQ(number, 7);
 }
 
-TEST(RegistryKey, EnumeratesSubkeysAndValuesInFileOrder)
+// The hive enumerates in file order. The system's registry keeps sub-keys sorted by name; the order
+// of values is its own (Windows keeps the order they were made in, Wine sorts them).
+TEST(RegistryKey, EnumeratesEverySubkeyAndValueInTheRegistrysOrder)
 {
     testsupport::WorkingFolder folder;
-    folder.write("MorvaneRegistry.reg", sampleHive);
+    const testsupport::TestRegistry registry(sampleHive);
     RegistryKey key;
     ASSERT_TRUE(key.open(rootHandle::LocalMachine, "SOFTWARE\\Vendor"));
 
@@ -113,17 +118,32 @@ TEST(RegistryKey, EnumeratesSubkeysAndValuesInFileOrder)
     std::string name;
     for (std::size_t i = 0; key.enumKey(i, name); ++i)
         subkeys.push_back(name);
+#ifdef _WIN32
+    EXPECT_EQ(subkeys, (std::vector<std::string>{"First", "Second"}));
+#else
     EXPECT_EQ(subkeys, (std::vector<std::string>{"Second", "First"}));
+#endif
 
     std::vector<std::pair<std::string, std::uint32_t>> values;
+    std::string blob;
     RegistryValueInfo value;
-    for (std::size_t i = 0; key.enumValue(i, value); ++i)
+    for (std::size_t i = 0; key.enumValue(i, value); ++i) {
         values.emplace_back(value.name, value.type);
-    EXPECT_EQ(values, (std::vector<std::pair<std::string, std::uint32_t>>{
-                          {"", regType::Sz}, {"Name", regType::Sz}, {"Cut", regType::Sz}, {"Max", regType::Dword},
-                          {"Short", regType::Dword}, {"Expand", regType::ExpandSz}, {"Blob", regType::Binary}}));
+        if (value.name == "Blob")
+            blob = value.data;
+    }
+    std::vector<std::pair<std::string, std::uint32_t>> expected{
+        {"", regType::Sz}, {"Name", regType::Sz}, {"Cut", regType::Sz}, {"Max", regType::Dword},
+        {"Short", regType::Dword}, {"Expand", regType::ExpandSz}, {"Blob", regType::Binary}};
+#ifdef _WIN32
+    std::sort(values.begin(), values.end());
+    std::sort(expected.begin(), expected.end());
+#else
     ASSERT_TRUE(key.enumValue(6, value));
-    EXPECT_EQ(value.data, "\x01\x02");
+    EXPECT_EQ(value.name, "Blob");
+#endif
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(blob, "\x01\x02");
 
     RegistryKey closed;
     EXPECT_FALSE(closed.enumKey(0, name));
@@ -132,6 +152,9 @@ TEST(RegistryKey, EnumeratesSubkeysAndValuesInFileOrder)
 
 TEST(RegistryKey, ReadsTheHiveAfreshAtEachOpen)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the hive file is the Linux build's registry; on Windows a key reads the system's registry";
+#endif
     testsupport::WorkingFolder folder;
     RegistryKey key;
     EXPECT_TRUE(key.open(rootHandle::LocalMachine, "")) << "the roots exist without a hive file";

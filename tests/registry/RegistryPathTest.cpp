@@ -1,3 +1,4 @@
+#include "TestRegistry.h"
 #include "WorkingFolder.h"
 
 #include "store/PackageStore.h"
@@ -105,7 +106,7 @@ TEST(RegistryPath, AbbreviatesTheRootSpeltExactlyAndCutsTo245Bytes)
 TEST(RegistryPath, CheckAcceptsKeysThatOpenUnlessTheyHoldADoubledBackslash)
 {
     testsupport::WorkingFolder folder;
-    folder.write("MorvaneRegistry.reg", sampleHive);
+    const testsupport::TestRegistry registry(sampleHive);
     struct Case {
         const char* path;
         bool result;
@@ -133,7 +134,7 @@ TEST(RegistryPath, CheckAcceptsKeysThatOpenUnlessTheyHoldADoubledBackslash)
 TEST(RegistryPath, ReadsValuesAsTextOrSignedNumbers)
 {
     testsupport::WorkingFolder folder;
-    folder.write("MorvaneRegistry.reg", sampleHive);
+    const testsupport::TestRegistry registry(sampleHive);
     struct Case {
         std::string path;
         bool valueOnly;
@@ -181,7 +182,7 @@ TEST(RegistryPath, ReadsValuesAsTextOrSignedNumbers)
 TEST(RegistryPath, RuleDialogSequenceAcceptsExistingKeysOnly)
 {
     testsupport::WorkingFolder folder;
-    folder.write("MorvaneRegistry.reg", sampleHive);
+    const testsupport::TestRegistry registry(sampleHive);
     PackageStore store;
     const std::pair<const char*, bool> cases[] = {
         {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\App", true},

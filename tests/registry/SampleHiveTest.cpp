@@ -1,23 +1,37 @@
 #include "ChildProgram.h"
 #include "HiveTestSupport.h"
+#include "TestRegistry.h"
 #include "WorkingFolder.h"
 
 #include "store/PackageStore.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// The shipped store and hive, as the runtime folder lays them out, in a fresh working folder.
+// The sample hive, as the runtime folder lays it out; the Windows build ships none, as it reads
+// the system's registry, and takes the one of the source tree.
+std::string sampleHive()
+{
+#ifdef _WIN32
+    std::ifstream in(testsupport::sourceFolder() / "data" / "MorvaneRegistry.reg", std::ios::binary);
+#else
+    std::ifstream in(testsupport::runtimeFolder() / "MorvaneRegistry.reg", std::ios::binary);
+#endif
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The shipped store as the runtime folder lays it out, in a fresh working folder, and the sample
+// hive as the registry.
 struct ShippedLayout {
     testsupport::WorkingFolder folder;
-    ShippedLayout()
-    {
-        fs::copy(testsupport::runtimeFolder() / "MorvaneRegistry.reg", folder.path() / "MorvaneRegistry.reg");
-        fs::copy(testsupport::runtimeFolder() / "Morvane Package", folder.path() / "Morvane Package");
-    }
+    testsupport::TestRegistry registry{sampleHive()};
+    ShippedLayout() { fs::copy(testsupport::runtimeFolder() / "Morvane Package", folder.path() / "Morvane Package"); }
 };
 
 } // namespace

@@ -8,15 +8,31 @@
 
 #include <filesystem>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
 
+bool runningUnderWine()
+{
+#ifdef _WIN32
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
+// The store as the build lays it out for shipping: the Windows build's packages name Windows
+// locations.
 class DefaultStoreTest : public ::testing::Test {
 protected:
     DefaultStoreTest()
     {
-        fs::copy(testsupport::sourceFolder() / "data" / "Morvane Package", folder.path() / "Morvane Package");
+        fs::copy(testsupport::runtimeFolder() / "Morvane Package", folder.path() / "Morvane Package");
         store.PrepareCurrentCopies();
     }
 
@@ -91,6 +107,11 @@ TEST_F(DefaultStoreTest, SelectsEveryShippedPackageAndEachGathersSomething)
         }
         std::string keyPath;
         const bool registry = store.ReadRegistryRule(0, file, keyPath);
+        if (runningUnderWine() && name == "System Logs") {
+            // Wine keeps none of Windows' logs folders: only a real Windows shows this package gather.
+            EXPECT_GT(rules, 0);
+            continue;
+        }
         EXPECT_TRUE(existingFolders > 0 || registry);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ComputerName.h"
 
+#include "TestRegistry.h"
 #include "WorkingFolder.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ TEST(MachineIdentity, ResolvesTheIdFromTheEnabledSources)
         SCOPED_TRACE(c.name);
         testsupport::WorkingFolder folder;
         folder.write("Morvane Package/Current_Morvane.ini", c.settings);
-        folder.write("MorvaneRegistry.reg", std::string(sampleHive) + (c.withFallback ? fallbackKey : ""));
+        const testsupport::TestRegistry registry(std::string(sampleHive) + (c.withFallback ? fallbackKey : ""));
         std::string id = "before";
         EXPECT_EQ(PackageStore().ResolveMachineId(settingsFile, id), c.result);
         EXPECT_EQ(id, c.id);

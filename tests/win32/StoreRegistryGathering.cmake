@@ -1,8 +1,12 @@
 # The store, registry and gathering suites of the Windows build. The registry suites read the
-# system's registry here, which their hive fixtures are loaded into (tests/support/TestRegistry);
+# system's registry here, with their hives loaded into keys of the test's own (TestRegistry);
 # the export program's suites run the Windows export program over the same hive files as Linux.
-target_sources(PortableTestSupport PRIVATE ${support}/ChildProgram.cpp)
-foreach(source registry/HiveReaderTest registry/HiveExportTest registry/ExportProgramTest gathering/CandidateOrderTest)
+target_sources(PortableTestSupport PRIVATE ${support}/ChildProgram.cpp ${support}/ScriptedMessageBox.cpp
+  ${support}/TestRegistry.cpp)
+foreach(source store/DefaultStoreTest store/MachineIdentityTest
+               registry/HiveReaderTest registry/HiveExportTest registry/ExportProgramTest registry/RegistryPathTest
+               registry/RegistryKeyTest registry/SampleHiveTest
+               gathering/CandidateOrderTest)
   get_filename_component(name ${source} NAME)
   add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/${source}.cpp)
   target_link_libraries(${name} PRIVATE PortableTestSupport gtest gtest_main)
@@ -10,4 +14,6 @@ foreach(source registry/HiveReaderTest registry/HiveExportTest registry/ExportPr
   set_tests_properties(${name} PROPERTIES TIMEOUT 120
     ENVIRONMENT "MORVANE_SOURCE_DIR=Z:${PROJECT_SOURCE_DIR};MORVANE_RUNTIME_DIR=Z:${MORVANE_RUNTIME_DIR}")
 endforeach()
-add_dependencies(ExportProgramTest MorvaneRegExport)
+foreach(name ExportProgramTest SampleHiveTest)
+  add_dependencies(${name} MorvaneRegExport)
+endforeach()
