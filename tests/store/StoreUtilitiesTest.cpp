@@ -2,6 +2,7 @@
 
 #include "ScriptedMessageBox.h"
 #include "TestClock.h"
+#include "TestRegistry.h"
 #include "WorkingFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +20,63 @@ namespace {
 
 const platform::LocalTime MarchFifth{2007, 3, 5, 14, 7, 9};
 
-void writeText(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 std::string readText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+#ifdef _WIN32
+
+// Gives the help documents' kinds a viewer that records the document it was asked to open, in a
+// registry of the test's own where the shell looks for the viewer of each kind.
+class RecordingOpener {
+public:
+    explicit RecordingOpener(const fs::path& folder)
+        : m_record(folder / "opened.txt")
+        , m_registry(associations(m_record))
+    {
+    }
+
+    // The document the viewer was started on; waits for the background start to finish.
+    std::string opened() const
+    {
+        for (int attempt = 0; attempt < 1000 && !fs::exists(m_record); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::string text = readText(m_record);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return text;
+    }
+
+private:
+    static std::string associations(const fs::path& record)
+    {
+        const std::string part = record.string() + ".part";
+        const char* windows = std::getenv("SystemRoot");
+        const std::string command = "\"" + (fs::path(windows ? windows : "C:\\Windows") / "system32" / "cmd.exe").string()
+            + "\" /c echo %1>\"" + part + "\"&& move /y \"" + part + "\" \"" + record.string() + "\" >nul";
+        std::string escaped;
+        for (const char c : command) {
+            if (c == '\\' || c == '"')
+                escaped += '\\';
+            escaped += c;
+        }
+        std::string hive = "REGEDIT4\r\n\r\n";
+        for (const char* kind : {".pdf", ".htm", ".mht"})
+            hive += std::string("[HKEY_CLASSES_ROOT\\") + kind + "]\r\n@=\"MorvaneTest.Document\"\r\n";
+        return hive + "[HKEY_CLASSES_ROOT\\MorvaneTest.Document\\shell\\open\\command]\r\n@=\"" + escaped + "\"\r\n";
+    }
+
+    fs::path m_record;
+    testsupport::TestRegistry m_registry;
+};
+
+#else
+
+void writeText(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 // Puts an "xdg-open" first on PATH that records the document it was asked to open.
@@ -60,6 +109,8 @@ private:
     fs::path m_record;
     std::string m_previousPath;
 };
+
+#endif
 
 } // namespace
 
@@ -212,17 +263,28 @@ TEST(HelpDocument, OpensTheFirstDocumentThatExists)
     folder.write("Morvane.mht", "mht");
     folder.write("Morvane.htm", "htm");
     EXPECT_TRUE(store.OpenHelpDocument());
+#ifdef _WIN32
+    // The shell hands the viewer the document's full path.
+    EXPECT_EQ(opener.opened(), (folder.path() / "Morvane.htm").string());
+#else
     EXPECT_EQ(opener.opened(), "./Morvane.htm");
+#endif
 }
 
 TEST(HelpDocument, OpeningADocumentSucceedsEvenWhenNoViewerCanShowIt)
 {
     testsupport::WorkingFolder folder;
+    PackageStore store;
+#ifdef _WIN32
+    // The shell finds no document to show.
+    EXPECT_TRUE(store.OpenDocument(".\\missing.pdf", 1));
+#else
+    // Nor a viewer to start.
     const char* path = std::getenv("PATH");
     const std::string previous = path ? path : "";
     ::setenv("PATH", folder.path().c_str(), 1);
-    PackageStore store;
     EXPECT_TRUE(store.OpenDocument(".\\missing.pdf", 1));
     ::setenv("PATH", previous.c_str(), 1);
+#endif
     EXPECT_EQ(store.VersionText(), "Morvane Version 2.00.17");
 }
