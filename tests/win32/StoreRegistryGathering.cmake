@@ -3,7 +3,7 @@
 # the export program's suites run the Windows export program over the same hive files as Linux.
 target_sources(PortableTestSupport PRIVATE ${support}/ChildProgram.cpp ${support}/ScriptedMessageBox.cpp
   ${support}/TestRegistry.cpp)
-foreach(source store/StoreUtilitiesTest store/DefaultStoreTest store/MachineIdentityTest
+foreach(source store/PackageStoreTest store/StoreUtilitiesTest store/DefaultStoreTest store/MachineIdentityTest
                registry/HiveReaderTest registry/HiveExportTest registry/ExportProgramTest registry/RegistryPathTest
                registry/RegistryKeyTest registry/SampleHiveTest
                gathering/CandidateOrderTest)
