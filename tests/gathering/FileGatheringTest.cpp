@@ -1,7 +1,9 @@
 #include "engine/CollectionEngine.h"
 
 #include "EngineState.h"
+#ifndef _WIN32
 #include "SpecialFiles.h"
+#endif
 #include "WorkingFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +11,20 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -42,20 +49,49 @@ std::time_t onTheDay(int hour, int minute = 0)
     return localMoment(2024, 5, 10, hour, minute, 30);
 }
 
+#ifdef _WIN32
+
+// Seconds since 1970 in the system's file times: 100 ns since 1601.
+constexpr std::int64_t fileTimeTicksPerSecond = 10000000;
+constexpr std::int64_t fileTimeSecondsBefore1970 = 11644473600;
+
+bool setModified(const fs::path& path, std::time_t seconds)
+{
+    const HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const std::uint64_t ticks = (static_cast<std::int64_t>(seconds) + fileTimeSecondsBefore1970) * fileTimeTicksPerSecond;
+    const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    const bool set = ::SetFileTime(file, nullptr, &time, &time);
+    ::CloseHandle(file);
+    return set;
+}
+
+std::time_t modifiedOf(const fs::path& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32)
+        | data.ftLastWriteTime.dwLowDateTime;
+    return static_cast<std::time_t>(static_cast<std::int64_t>(ticks / fileTimeTicksPerSecond) - fileTimeSecondsBefore1970);
+}
+
+// The absolute path with backslashes: the system's own path text.
+std::string windowsText(const fs::path& absolute)
+{
+    std::string text = absolute.string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+#else
+
 bool setModified(const fs::path& path, std::time_t seconds)
 {
     const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
     return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
-}
-
-void writeFile(const fs::path& path, const std::string& bytes, std::time_t modified)
-{
-    fs::create_directories(path.parent_path());
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    ASSERT_TRUE(setModified(path, modified)) << path;
 }
 
 std::time_t modifiedOf(const fs::path& path)
@@ -71,6 +107,19 @@ std::string windowsText(const fs::path& absolute)
     std::string text = "C:" + absolute.string();
     std::replace(text.begin(), text.end(), '/', '\\');
     return text;
+}
+
+#endif
+
+void writeFile(const fs::path& path, const std::string& bytes, std::time_t modified)
+{
+    fs::create_directories(path.parent_path());
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << bytes;
+        ASSERT_TRUE(file.flush()) << path;
+    }
+    ASSERT_TRUE(setModified(path, modified)) << path;
 }
 
 std::string ruleText(int fileCount, int recursive, const std::string& folder, const std::string& format)
@@ -252,6 +301,9 @@ TEST_F(FileGathering, KeepsEveryCandidateOfALargeFolder)
 
 TEST_F(FileGathering, TimeWithoutALocalMinuteCountsAsNotAfterTheProblem)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the system's file times end in the year 30828, which still has a local minute";
+#else
     // A time far beyond any calendar year fits only a file system that keeps 64-bit times.
     char pattern[] = "/dev/shm/morvane-gathering-XXXXXX";
     if (::mkdtemp(pattern) == nullptr)
@@ -268,6 +320,7 @@ TEST_F(FileGathering, TimeWithoutALocalMinuteCountsAsNotAfterTheProblem)
     fs::remove_all(source);
     if (!kept)
         GTEST_SKIP() << "the file system does not keep such times";
+#endif
 }
 
 TEST_F(FileGathering, CopiesKeepTheTimeReadToTheEndAndOverwrite)
@@ -278,6 +331,9 @@ TEST_F(FileGathering, CopiesKeepTheTimeReadToTheEndAndOverwrite)
     EXPECT_EQ(folder.read("work/pkg/a12.log"), "a12.log");
     EXPECT_EQ(modifiedOf(packageFolder() / "a12.log"), onTheDay(12));
 
+#ifdef _WIN32
+    GTEST_SKIP() << "files that report a size of 0 but have content are Linux's /proc";
+#endif
     // Files under /proc report a size of 0 but have content.
     state.problemTime() = "2999_12_31_23_59";
     engine.gatherFileRule(ruleText(1, 0, "C:\\proc\\self\\", "status"));
@@ -298,6 +354,8 @@ TEST_F(FileGathering, RecursiveRulesKeepTheFolderStructure)
               (std::set<std::string>{relative + "App/trace.log", relative + "App/Deep/deep.log", relative + "top.log"}));
     EXPECT_EQ(folder.read(underPackage(logs / "App/trace.log")), "trace");
 }
+
+#ifndef _WIN32
 
 // Records the files that arrive in watched folders, in the order they arrive.
 class ArrivalJournal {
@@ -334,8 +392,14 @@ private:
     std::map<int, std::string> m_labels;
 };
 
+#endif
+
 TEST_F(FileGathering, WalksEachSubfolderAfterItsOwnSubfolders)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the order in which files arrive is read from inotify; Wine's change notifications "
+                    "lose files that arrive below the first level of folders";
+#else
     const fs::path root = folder.path() / "R";
     for (const char* sub : {"", "A", "A/A1", "B"})
         writeFile(root / sub / "x.log", sub, onTheDay(10));
@@ -347,6 +411,7 @@ TEST_F(FileGathering, WalksEachSubfolderAfterItsOwnSubfolders)
     }
     engine.gatherFileRule(ruleText(1, 1, windowsText(root) + "\\", "*.log"));
     EXPECT_EQ(journal.arrivals(), (std::vector<std::string>{"R/x.log", "R/A/A1/x.log", "R/A/x.log", "R/B/x.log"}));
+#endif
 }
 
 TEST_F(FileGathering, WholeFolderCopiesLandUnderTheRelativeFolder)
@@ -416,6 +481,9 @@ TEST_F(FileGathering, CopiesNeverLeaveThePackageFolder)
 
 TEST_F(FileGathering, SkipsNamesThatHoldABackslash)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "only a Linux name can hold a backslash";
+#endif
     const fs::path logs = folder.path() / "logs";
     writeFile(logs / "plain.log", "plain", onTheDay(10));
     writeFile(logs / "odd\\name.log", "odd", onTheDay(11));
@@ -427,6 +495,9 @@ TEST_F(FileGathering, SkipsNamesThatHoldABackslash)
 
 TEST_F(FileGathering, FifosAndLinkLoopsDoNotHoldUpTheRun)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "named pipes in folders and symbolic links as Linux file systems hold them";
+#else
     const fs::path logs = folder.path() / "logs";
     writeFile(logs / "real.log", "real", onTheDay(10));
     writeFile(folder.path() / "elsewhere" / "target.txt", "linked", onTheDay(11));
@@ -444,6 +515,7 @@ TEST_F(FileGathering, FifosAndLinkLoopsDoNotHoldUpTheRun)
         EXPECT_EQ(filesBelow(packageFolder()), (std::set<std::string>{"logs/linked.log", "logs/real.log"}));
         EXPECT_EQ(folder.read("work/pkg/logs/linked.log"), "linked");
     }
+#endif
 }
 
 } // namespace

@@ -6,7 +6,7 @@ target_sources(PortableTestSupport PRIVATE ${support}/ChildProgram.cpp ${support
 foreach(source store/PackageStoreTest store/StoreUtilitiesTest store/DefaultStoreTest store/MachineIdentityTest
                registry/HiveReaderTest registry/HiveExportTest registry/ExportProgramTest registry/RegistryPathTest
                registry/RegistryKeyTest registry/SampleHiveTest
-               gathering/CandidateOrderTest)
+               gathering/CandidateOrderTest gathering/FileGatheringTest)
   get_filename_component(name ${source} NAME)
   add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/${source}.cpp)
   target_link_libraries(${name} PRIVATE PortableTestSupport gtest gtest_main)
