@@ -10,6 +10,7 @@
 #include "engine/CollectionSummary.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "platform/Path.h"
 #include "platform/Process.h"
 #include "registry/ExportCommand.h"
 #include "registry/ExportProgram.h"
@@ -17,6 +18,7 @@
 #include "registry/RegistryKey.h"
 #include "registry/RegistryPath.h"
 #include "store/PackageStore.h"
+#include "text/PlainText.h"
 
 #include <chrono>
 #include <memory>
@@ -38,17 +40,31 @@ bool systemKeyExists(const std::string& keyPath)
     return key.open(handle, separator == std::string::npos ? std::string_view() : std::string_view(path).substr(separator + 1));
 }
 
-// The abbreviated key path as one file name: "\" and what cannot stand in a Linux file
-// name ("/", NUL) become "_", so the file stays inside its package folder.
+// The abbreviated key path as one file name: "\" and what cannot stand in a file name of the
+// platform ("/", NUL; on Windows also quotes and the like, without which the export could not be
+// written at all) become "_", so the file stays inside its package folder.
 std::string exportFileName(const PackageStore& store, const std::string& keyPath)
 {
     std::string name;
     store.AbbreviateRegistryPath(keyPath, name);
     for (char& c : name) {
-        if (c == '\\' || c == '/' || c == '\0')
+        if (c == '\\' || !platform::fileNameMayHold(c))
             c = '_';
     }
     return name + ".reg";
+}
+
+// The key path with a short root name spelt out ("HKLM\..." gives "HKEY_LOCAL_MACHINE\..."), as
+// the system's registry takes it; any other path as it is.
+std::string withLongRootName(const std::string& keyPath)
+{
+    const std::size_t separator = keyPath.find('\\');
+    const std::string first = plaintext::asciiUpper(keyPath.substr(0, separator));
+    for (const RegistryRoot& root : registryRoots) {
+        if (first == root.shortName)
+            return std::string(root.longName) + (separator == std::string::npos ? "" : keyPath.substr(separator));
+    }
+    return keyPath;
 }
 
 const char* startErrorMessage(int code)
@@ -81,12 +97,14 @@ void CollectionEngine::exportRegistryRule(const std::string& keyPath)
     // Where the system keeps a registry (Windows) there is no hive file to miss.
     const bool systemRegistry = !platform::systemRegistryEditor().empty();
     outcome.hiveFound = systemRegistry || platform::pathExists(registry::hiveFilePath);
+    // The export program takes short root names as well; the system's registry long ones only.
+    const std::string exportedKey = systemRegistry ? withLongRootName(keyPath) : keyPath;
     outcome.keyFound = outcome.hiveFound
-        && (systemRegistry ? systemKeyExists(keyPath) : registry::exportKeyExists(keyPath));
+        && (systemRegistry ? systemKeyExists(exportedKey) : registry::exportKeyExists(keyPath));
 
     auto program = std::make_unique<platform::StartedProgram>();
     const int result =
-        platform::startProgram(registry::exportProgramPath(), {"/e", "/s", filePath, keyPath}, program.get());
+        platform::startProgram(registry::exportProgramPath(), {"/e", "/s", filePath, exportedKey}, program.get());
     outcome.startCode = result;
     if (const char* message = startErrorMessage(result))
         packageStore.ReportMessage(message, box::Ok | box::IconError, unattended == 0, false);

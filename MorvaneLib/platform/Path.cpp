@@ -135,6 +135,11 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b)
     return plaintext::equalIgnoringAsciiCase(a, b);
 }
 
+bool fileNameMayHold(char c)
+{
+    return c != '/' && c != '\0';
+}
+
 bool comesBeforeInListing(std::string_view a, std::string_view b)
 {
     const auto upperLess = [](char x, char y) {

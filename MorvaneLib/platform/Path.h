@@ -66,4 +66,8 @@ private:
 // Compares two names the way the platform compares file names: letters without regard to case.
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 
+// Whether a file name may hold the character: anything but "/" and NUL here; on Windows not the
+// control characters nor any of \ / : * ? " < > | either.
+bool fileNameMayHold(char c);
+
 } // namespace platform

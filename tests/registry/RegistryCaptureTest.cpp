@@ -1,6 +1,7 @@
 #include "EngineState.h"
 #include "HiveTestSupport.h"
 #include "ScriptedMessageBox.h"
+#include "TestRegistry.h"
 #include "WorkingFolder.h"
 
 #include "engine/CollectionEngine.h"
@@ -11,6 +12,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using registry::Hive;
 using registrytest::keyAt;
@@ -31,16 +36,16 @@ const char* const sampleHive =
     "[HKEY_CURRENT_USER\\Software\\Odd \"quoted\"  name]\r\n"
     "\"Odd\"=\"1\"\r\n";
 
-// A working folder with the hive, a package folder Core under the run's working folder and an
-// engine pointed at it.
+// A working folder with the hive as the registry, a package folder Core under the run's working
+// folder and an engine pointed at it.
 struct CaptureFixture {
     testsupport::WorkingFolder folder;
+    testsupport::TestRegistry registry{sampleHive};
     CollectionEngine engine;
     EngineState state{engine};
 
     explicit CaptureFixture(int unattended)
     {
-        folder.write("MorvaneRegistry.reg", sampleHive);
         std::filesystem::create_directories(folder.path() / "Reports" / "PC042_2006_11_16_08_35" / "Core");
         state.workFolder() = ".\\Reports\\PC042_2006_11_16_08_35";
         state.currentPackage() = "Core";
@@ -86,6 +91,11 @@ TEST(RegistryCapture, ExportsEachRuleIntoThePackageFolderUnderItsAbbreviatedName
         const char* fileName;
         const char* exportedKey;
     };
+    // The system's registry editor sees the machine's registry, not the test's: on Windows the
+    // export program, which reads the same hive, takes its place.
+#ifdef _WIN32
+    const ExportProgramOverride exporter((testsupport::runtimeFolder() / "MorvaneRegExport.exe").string());
+#endif
     const Case cases[] = {
         {"HKEY_CURRENT_USER\\Software\\Vendor", "HKCU_Software_Vendor.reg", "HKEY_CURRENT_USER\\Software\\Vendor\\Recent"},
         {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\App\\", "HKLM_SOFTWARE_Vendor_App.reg", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\App"},
@@ -93,9 +103,15 @@ TEST(RegistryCapture, ExportsEachRuleIntoThePackageFolderUnderItsAbbreviatedName
         {"HKLM\\SOFTWARE\\Vendor\\App", "HKLM_SOFTWARE_Vendor_App.reg", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\App"},
         // A "/" in a key name must not lead the file into another folder.
         {"HKEY_LOCAL_MACHINE\\SOFTWARE\\A/B Tools", "HKLM_SOFTWARE_A_B Tools.reg", "HKEY_LOCAL_MACHINE\\SOFTWARE\\A/B Tools"},
-        // Quotes and blanks reach the export program as they are.
+        // Quotes and blanks reach the export program as they are; a Windows file name cannot hold
+        // the quotes.
+#ifdef _WIN32
+        {"HKEY_CURRENT_USER\\Software\\Odd \"quoted\"  name", "HKCU_Software_Odd _quoted_  name.reg",
+         "HKEY_CURRENT_USER\\Software\\Odd \"quoted\"  name"},
+#else
         {"HKEY_CURRENT_USER\\Software\\Odd \"quoted\"  name", "HKCU_Software_Odd \"quoted\"  name.reg",
          "HKEY_CURRENT_USER\\Software\\Odd \"quoted\"  name"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyPath);
@@ -115,6 +131,39 @@ TEST(RegistryCapture, ExportsEachRuleIntoThePackageFolderUnderItsAbbreviatedName
     }
 }
 
+#ifdef _WIN32
+// The system's registry editor itself, over a key made for the test in the machine's registry
+// (below the current user, which needs no rights); it takes long root names only.
+TEST(RegistryCapture, OnWindowsTheSystemsEditorExportsARuleGivenWithAShortRootName)
+{
+    const std::string keyName = "Software\\Morvane capture test " + std::to_string(::GetCurrentProcessId());
+    const std::wstring wideKeyName(keyName.begin(), keyName.end());
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, wideKeyName.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                                nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ::RegSetValueExW(key, L"Probe", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"1"), 2 * sizeof(wchar_t));
+    ::RegCloseKey(key);
+
+    testsupport::WorkingFolder folder;
+    const std::filesystem::path packageFolder = folder.path() / "Reports" / "Core";
+    std::filesystem::create_directories(packageFolder);
+    CollectionEngine engine;
+    EngineState state{engine};
+    state.workFolder() = ".\\Reports";
+    state.currentPackage() = "Core";
+    state.unattended() = 1;
+    engine.exportRegistryRule("HKCU\\" + keyName);
+    engine.awaitRegistryExports();
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, wideKeyName.c_str());
+
+    const std::string log = folder.read("MorvaneLog.txt");
+    EXPECT_EQ(log.find("***"), std::string::npos) << log;
+    const std::string exported = folder.read(packageFolder / ("HKCU_" + keyName.substr(0, 8) + "_" + keyName.substr(9) + ".reg"));
+    EXPECT_NE(keyAt(Hive::parse(exported), "HKEY_CURRENT_USER\\" + keyName), Hive::noKey) << log;
+}
+#endif
+
 TEST(RegistryCapture, ReportsAFailedStartAsAMarkedLineAndABoxOnlyWhenAttended)
 {
     struct Case {
@@ -123,7 +172,14 @@ TEST(RegistryCapture, ReportsAFailedStartAsAMarkedLineAndABoxOnlyWhenAttended)
         const char* message;  // nullptr: a failure with no message of its own
     };
     testsupport::WorkingFolder programs;
+#ifdef _WIN32
+    // A program file that another process is writing cannot be started.
+    const HANDLE beingWritten = ::CreateFileW((programs.path() / "not-executable").c_str(), GENERIC_WRITE, 0, nullptr,
+                                              CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(beingWritten, INVALID_HANDLE_VALUE);
+#else
     programs.write("not-executable", "#!/bin/sh\n");
+#endif
     programs.write("not-a-program", "garbage");
     std::filesystem::permissions(programs.path() / "not-a-program", std::filesystem::perms::owner_all);
     const std::string here = programs.path().string();
@@ -165,6 +221,9 @@ TEST(RegistryCapture, ReportsAFailedStartAsAMarkedLineAndABoxOnlyWhenAttended)
             EXPECT_TRUE(fixture.packageFiles().empty());
         }
     }
+#ifdef _WIN32
+    ::CloseHandle(beingWritten);
+#endif
 }
 
 TEST(RegistryCapture, ExportsStillRunningAreWaitedForAndMissingFilesLogged)
@@ -182,11 +241,17 @@ TEST(RegistryCapture, ExportsStillRunningAreWaitedForAndMissingFilesLogged)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CaptureFixture fixture(1);
+#ifdef _WIN32
+        // A program of the build in place of the script, told by its environment what to do.
+        ::SetEnvironmentVariableW(L"MORVANE_EXPORT_WRITES", c.written ? L"1" : L"0");
+        const std::filesystem::path program = testsupport::runtimeFolder() / "SlowExport.exe";
+#else
         const std::filesystem::path program = fixture.folder.path() / "slow-export";
         const char* python = std::getenv("MORVANE_TEST_PYTHON");
         fixture.folder.write("slow-export", std::string("#!") + (python ? python : "/usr/bin/python3")
                                                 + "\nimport sys, time\n" + c.script + "\n");
         std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+#endif
         const ExportProgramOverride slow(program.string());
 
         fixture.engine.exportRegistryRule("HKEY_CURRENT_USER\\Software\\Vendor");

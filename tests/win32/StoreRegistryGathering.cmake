@@ -5,7 +5,7 @@ target_sources(PortableTestSupport PRIVATE ${support}/ChildProgram.cpp ${support
   ${support}/TestRegistry.cpp)
 foreach(source store/PackageStoreTest store/StoreUtilitiesTest store/DefaultStoreTest store/MachineIdentityTest
                registry/HiveReaderTest registry/HiveExportTest registry/ExportProgramTest registry/RegistryPathTest
-               registry/RegistryKeyTest registry/SampleHiveTest
+               registry/RegistryKeyTest registry/SampleHiveTest registry/RegistryCaptureTest
                gathering/CandidateOrderTest gathering/FileGatheringTest)
   get_filename_component(name ${source} NAME)
   add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/${source}.cpp)
@@ -14,6 +14,9 @@ foreach(source store/PackageStoreTest store/StoreUtilitiesTest store/DefaultStor
   set_tests_properties(${name} PROPERTIES TIMEOUT 120
     ENVIRONMENT "MORVANE_SOURCE_DIR=Z:${PROJECT_SOURCE_DIR};MORVANE_RUNTIME_DIR=Z:${MORVANE_RUNTIME_DIR}")
 endforeach()
-foreach(name ExportProgramTest SampleHiveTest)
+foreach(name ExportProgramTest SampleHiveTest RegistryCaptureTest)
   add_dependencies(${name} MorvaneRegExport)
 endforeach()
+# The registry capture's stand-in for an export program that takes its time.
+add_executable(SlowExport SlowExport.cpp)
+add_dependencies(RegistryCaptureTest SlowExport)

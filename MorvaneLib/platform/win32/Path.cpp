@@ -59,4 +59,9 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b)
         == CSTR_EQUAL;
 }
 
+bool fileNameMayHold(char c)
+{
+    return static_cast<unsigned char>(c) >= 0x20 && std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos;
+}
+
 } // namespace platform
