@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "platform/Process.h"
+
+#include <windows.h>
+#endif
+
 using registry::Hive;
 using registrytest::keyAt;
 using registrytest::unicodeFile;
@@ -86,6 +92,32 @@ TEST(ExportProgram, WritesTheRegistryEditorsBytesForTheSameKeys)
     const std::string exported = folder.read("export.reg");
     EXPECT_EQ(exported, expected) << registrytest::textOfUnicodeFile(exported);
 }
+
+#ifdef _WIN32
+// The registry editor of the system the test runs on, over the same keys: the fixture is still
+// what it writes. The keys are imported into the current user's registry and removed after.
+TEST(ExportProgram, OnWindowsTheSystemsEditorWritesTheFixturesBytesForItsKeys)
+{
+    const wchar_t* const keyName = L"Software\\MorvaneExport";
+    HKEY existing = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, keyName, 0, KEY_READ, &existing) == ERROR_SUCCESS) {
+        ::RegCloseKey(existing);
+        GTEST_SKIP() << "the machine holds HKEY_CURRENT_USER\\Software\\MorvaneExport of its own";
+    }
+    testsupport::WorkingFolder folder;
+    folder.write("source.reg", registrytest::fixture("EditorOrderSource.reg"));
+    const std::string editor = platform::systemRegistryEditor();
+    const int imported = testsupport::runChildProgram(editor, {"/s", "source.reg"});
+    const int exported =
+        testsupport::runChildProgram(editor, {"/e", "export.reg", "HKEY_CURRENT_USER\\Software\\MorvaneExport"});
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, keyName);
+    ASSERT_EQ(imported, 0);
+    ASSERT_EQ(exported, 0);
+    const std::string expected = registrytest::fixture("EditorOrderRegedit.reg");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(folder.read("export.reg"), expected) << registrytest::textOfUnicodeFile(folder.read("export.reg"));
+}
+#endif
 
 TEST(ExportProgram, WritesNothingWhenItCannotExport)
 {
