@@ -101,13 +101,21 @@ struct TestRegistry::Redirection {
         path = L"Software\\Morvane test registry " + std::to_wstring(::GetCurrentProcessId()) + L"-"
             + std::to_wstring(count++);
         top = createVolatileKey(HKEY_CURRENT_USER, path);
-        for (const RegistryRoot& root : registryRoots) {
-            roots.push_back(createVolatileKey(top, wide(std::string(root.longName))));
-            check(::RegOverridePredefKey(predefinedKey(root.handle), roots.back()), "RegOverridePredefKey");
+        try {
+            for (const RegistryRoot& root : registryRoots) {
+                roots.push_back(createVolatileKey(top, wide(std::string(root.longName))));
+                check(::RegOverridePredefKey(predefinedKey(root.handle), roots.back()), "RegOverridePredefKey");
+            }
+        } catch (...) {
+            undo();
+            throw;
         }
     }
 
-    ~Redirection()
+    ~Redirection() { undo(); }
+
+    // The roots are the machine's own again, and the test's keys are gone.
+    void undo()
     {
         for (std::size_t i = 0; i < roots.size(); ++i) {
             ::RegOverridePredefKey(predefinedKey(registryRoots[i].handle), nullptr);
