@@ -302,16 +302,19 @@ TEST_F(FileGathering, KeepsEveryCandidateOfALargeFolder)
 TEST_F(FileGathering, TimeWithoutALocalMinuteCountsAsNotAfterTheProblem)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "the system's file times end in the year 30828, which still has a local minute";
+    // The C runtime gives no local time past the year 3000; file times go on to the year 30828.
+    const fs::path source = folder.path() / "far";
+    constexpr std::time_t farAway = 100000000000;
 #else
     // A time far beyond any calendar year fits only a file system that keeps 64-bit times.
     char pattern[] = "/dev/shm/morvane-gathering-XXXXXX";
     if (::mkdtemp(pattern) == nullptr)
         GTEST_SKIP() << "no /dev/shm";
     const fs::path source = pattern;
+    constexpr std::time_t farAway = 100000000000000000;
+#endif
     writeFile(source / "a12.log", "a", onTheDay(12));
     writeFile(source / "far.log", "far", onTheDay(9));
-    constexpr std::time_t farAway = 100000000000000000;
     const bool kept = setModified(source / "far.log", farAway) && modifiedOf(source / "far.log") == farAway;
     if (kept) {
         engine.gatherFileRule(ruleText(1, 0, windowsText(source) + "\\", "*.log"));
@@ -320,7 +323,6 @@ TEST_F(FileGathering, TimeWithoutALocalMinuteCountsAsNotAfterTheProblem)
     fs::remove_all(source);
     if (!kept)
         GTEST_SKIP() << "the file system does not keep such times";
-#endif
 }
 
 TEST_F(FileGathering, CopiesKeepTheTimeReadToTheEndAndOverwrite)

@@ -8,6 +8,7 @@
 #include "registry/Hive.h"
 #include "registry/RegistryKey.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 #include <windows.h>
