@@ -498,7 +498,8 @@ TEST_F(FileGathering, SkipsNamesThatHoldABackslash)
 TEST_F(FileGathering, FifosAndLinkLoopsDoNotHoldUpTheRun)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "named pipes in folders and symbolic links as Linux file systems hold them";
+    GTEST_SKIP() << "named pipes in folders are Linux's, and Wine makes no symbolic links (its CreateSymbolicLinkW "
+                    "does nothing)";
 #else
     const fs::path logs = folder.path() / "logs";
     writeFile(logs / "real.log", "real", onTheDay(10));
