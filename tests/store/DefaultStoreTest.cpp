@@ -2,29 +2,16 @@
 
 #include "platform/FileSystem.h"
 
+#include "UnderWine.h"
 #include "WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
-
-bool runningUnderWine()
-{
-#ifdef _WIN32
-    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
-#else
-    return false;
-#endif
-}
 
 // The store as the build lays it out for shipping: the Windows build's packages name Windows
 // locations.
@@ -107,7 +94,7 @@ TEST_F(DefaultStoreTest, SelectsEveryShippedPackageAndEachGathersSomething)
         }
         std::string keyPath;
         const bool registry = store.ReadRegistryRule(0, file, keyPath);
-        if (runningUnderWine() && name == "System Logs") {
+        if (testsupport::underWine() && name == "System Logs") {
             // Wine keeps none of Windows' logs folders: only a real Windows shows this package gather.
             EXPECT_GT(rules, 0);
             continue;

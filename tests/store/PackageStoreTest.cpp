@@ -2,9 +2,7 @@
 
 #include "platform/Profile.h"
 
-#ifndef _WIN32
 #include "FileSizeLimit.h"
-#endif
 #include "WorkingFolder.h"
 
 #include <gtest/gtest.h>
@@ -450,11 +448,10 @@ TEST_F(PackageStoreTest, RewritesNeverLeaveAStoreFileDamaged)
 
     fs::permissions(folder.path() / Store / "Current_Morvane.ini", fs::perms(0644));
     fs::permissions(folder.path() / Store / "Current_Package_Lab.ini", fs::perms(0644));
-#ifdef _WIN32
-    GTEST_SKIP() << "a full disk is a file size limit of the process on Linux; Windows has none to set";
-#else
     {
         testsupport::FileSizeLimit diskFull(4);
+        if (!diskFull.applied())
+            GTEST_SKIP() << diskFull.skipReason();
         store.ClearSelection();
         store.RemoveFromSelection("Lab");
         store.RestorePackageSection("Lab", 0);
@@ -462,7 +459,6 @@ TEST_F(PackageStoreTest, RewritesNeverLeaveAStoreFileDamaged)
     }
     EXPECT_EQ(read("Current_Morvane.ini"), settings);
     EXPECT_EQ(storeNames(), (std::vector<std::string>{"Current_Morvane.ini", "package_Lab.ini"}));
-#endif
 }
 
 TEST_F(PackageStoreTest, WritesAPackageInThePackageWriterLayout)
