@@ -233,7 +233,7 @@ TEST(Process, ALockLetGoOfWhileAWaitedForProgramRunsIsFreeAtOnce)
     platform::FileLock held;
     ASSERT_TRUE(held.lock(lockFile));
 #ifdef _WIN32
-    const std::vector<std::string> arguments = {"/c", "ping -n 11 127.0.0.1 >nul"};
+    const std::vector<std::string> arguments = {"/c", "ping -n 6 127.0.0.1 >nul"};
     const std::string program = commandInterpreter();
 #else
     const std::vector<std::string> arguments = {"-c", "exec >/dev/null 2>&1; sleep 20"};
