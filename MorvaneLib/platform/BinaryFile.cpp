@@ -1,8 +1,5 @@
 #include "platform/BinaryFile.h"
 
-#include "platform/WriteFaults.h"
-
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +15,6 @@ BinaryFile::~BinaryFile()
 
 BinaryFile::BinaryFile(BinaryFile&& other) noexcept
     : m_descriptor(std::exchange(other.m_descriptor, -1))
-    , m_faultsApply(other.m_faultsApply)
 {
 }
 
@@ -27,7 +23,6 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept
     if (this != &other) {
         close();
         m_descriptor = std::exchange(other.m_descriptor, -1);
-        m_faultsApply = other.m_faultsApply;
     }
     return *this;
 }
@@ -45,7 +40,6 @@ bool BinaryFile::openForReading(const std::string& path)
         return false;
     }
     m_descriptor = descriptor;
-    m_faultsApply = false;
     return true;
 }
 
@@ -61,7 +55,6 @@ bool BinaryFile::createForWriting(const std::string& path)
         return false;
     }
     m_descriptor = descriptor;
-    m_faultsApply = true;
     return true;
 }
 
@@ -84,18 +77,10 @@ std::size_t BinaryFile::write(const void* data, std::size_t size)
 {
     if (m_descriptor < 0)
         return 0;
-    std::size_t allowed = size;
-    if (m_faultsApply) {
-        const WriteFaults faults = currentWriteFaults();
-        if (faults.write) {
-            const off_t offset = ::lseek(m_descriptor, 0, SEEK_CUR);
-            allowed = std::min(size, faults.write(offset < 0 ? 0 : static_cast<std::uint64_t>(offset), size));
-        }
-    }
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::size_t written = 0;
-    while (written < allowed) {
-        const ssize_t result = ::write(m_descriptor, bytes + written, allowed - written);
+    while (written < size) {
+        const ssize_t result = ::write(m_descriptor, bytes + written, size - written);
         if (result < 0) {
             if (errno == EINTR)
                 continue;
@@ -112,11 +97,6 @@ bool BinaryFile::seek(std::uint64_t offset)
 {
     if (m_descriptor < 0)
         return false;
-    if (m_faultsApply) {
-        const WriteFaults faults = currentWriteFaults();
-        if (faults.seek && !faults.seek(offset))
-            return false;
-    }
     const off_t target = static_cast<off_t>(offset);
     return target >= 0 && ::lseek(m_descriptor, target, SEEK_SET) == target;
 }

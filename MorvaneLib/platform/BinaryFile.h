@@ -3,13 +3,11 @@
 //
 // Paths are Linux paths (callers translate Windows path texts first). Every operation returns
 // its outcome and fills its outputs only when it succeeds; nothing throws. Only regular files
-// are opened for reading, so a FIFO never blocks a caller and a folder never opens. Tests can
-// make writes come up short or fail, and seeks fail, on every file created for writing.
+// are opened for reading, so a FIFO never blocks a caller and a folder never opens.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace platform {
@@ -60,19 +58,6 @@ public:
 
 private:
     int m_descriptor = -1;
-    bool m_faultsApply = false;
 };
-
-// Faults that tests inject into every file created for writing. Each hook that is set is asked
-// before the operation: write gets the offset a write starts at and its size and returns how
-// many bytes the file takes (0 fails the write); seek gets the target offset and returns
-// whether the seek succeeds.
-struct WriteFaults {
-    std::function<std::size_t(std::uint64_t offset, std::size_t size)> write;
-    std::function<bool(std::uint64_t offset)> seek;
-};
-
-// Installs the faults (empty hooks restore normal behaviour); returns those installed before.
-WriteFaults setWriteFaults(WriteFaults faults);
 
 } // namespace platform

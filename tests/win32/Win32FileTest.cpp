@@ -11,7 +11,6 @@
 #include <chrono>
 #include <string>
 #include <thread>
-#include <vector>
 #include <windows.h>
 
 using platform::BinaryFile;
@@ -103,28 +102,6 @@ TEST(Win32BinaryFile, WritesSeeksCutsAndReadsBackWithTheFactsOfTheFile)
         EXPECT_FALSE(input.isOpen());
     }
     EXPECT_EQ(readAll(moved), "01XYz56789ab");
-}
-
-TEST(Win32BinaryFile, InjectedFaultsCutWritesAndFailSeeksOfCreatedFilesOnly)
-{
-    TemporaryFolder folder;
-    std::vector<std::pair<std::uint64_t, std::size_t>> writes;
-    const platform::WriteFaults before = platform::setWriteFaults(
-        {[&](std::uint64_t offset, std::size_t size) {
-             writes.emplace_back(offset, size);
-             return offset == 0 ? size : size / 2;
-         },
-         [](std::uint64_t offset) { return offset != 3; }});
-    BinaryFile output;
-    ASSERT_TRUE(output.createForWriting(folder.path(L"out.bin")));
-    EXPECT_EQ(output.write("abcd", 4), 4u);
-    EXPECT_EQ(output.write("efgh", 4), 2u);
-    EXPECT_FALSE(output.seek(3));
-    EXPECT_TRUE(output.seek(1));
-    EXPECT_EQ(output.write("XY", 2), 1u);
-    EXPECT_TRUE(output.close());
-    platform::setWriteFaults(before);
-    EXPECT_EQ(writes, (std::vector<std::pair<std::uint64_t, std::size_t>>{{0, 4}, {4, 4}, {1, 2}}));
 }
 
 TEST(Win32FileLock, TwoLocksOfOneFileTakeTurnsEvenInOneProcess)

@@ -1,6 +1,6 @@
-// The platform's binary file access (what opens for reading, the facts of an open file, the
-// faults tests inject into files created for writing), the archive file the writer writes to,
-// and the output that fails on demand in the writer's tests.
+// The platform's binary file access (what opens for reading, the facts of an open file, short
+// writes on a full disk), the archive file the writer writes to, and the output that fails on
+// demand in the writer's tests.
 #include "platform/BinaryFile.h"
 #include "zip/ZipOutput.h"
 
@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <memory>
 #include <vector>
+#ifndef _WIN32
+#include "FileSizeLimit.h"
+#endif
 
 namespace fs = std::filesystem;
 using platform::BinaryFile;
@@ -79,36 +82,27 @@ TEST(BinaryFile, ReadsBlocksToTheEndAndTellsTheFactsOfTheOpenFile)
     }
 }
 
-TEST(BinaryFile, InjectedFaultsCutWritesAndFailSeeksOfCreatedFilesOnly)
+#ifndef _WIN32
+// A file size limit stands for a full disk (Windows sets no such limit for a process): the write
+// that crosses it says how much the file took, the next one takes nothing, and what was taken is
+// in the file.
+TEST(BinaryFile, AWritePastWhatTheDiskTakesComesUpShortWithWhatWasWritten)
 {
     testsupport::WorkingFolder folder;
-    folder.write("source.txt", "0123456789");
-    std::vector<std::pair<std::uint64_t, std::size_t>> writes;
-    const platform::WriteFaults before = platform::setWriteFaults(
-        {[&](std::uint64_t offset, std::size_t size) {
-             writes.emplace_back(offset, size);
-             return offset == 0 ? size : size / 2;
-         },
-         [](std::uint64_t offset) { return offset != 3; }});
     BinaryFile output;
     ASSERT_TRUE(output.createForWriting("out.bin"));
-    EXPECT_EQ(output.write("abcd", 4), 4u);
-    EXPECT_EQ(output.write("efgh", 4), 2u);
-    EXPECT_FALSE(output.seek(3));
-    EXPECT_TRUE(output.seek(1));
-    EXPECT_EQ(output.write("XY", 2), 1u);
+    {
+        testsupport::FileSizeLimit diskFull(6);
+        EXPECT_EQ(output.write("abcd", 4), 4u);
+        EXPECT_EQ(output.write("efgh", 4), 2u);
+        EXPECT_EQ(output.write("ijkl", 4), 0u);
+        EXPECT_TRUE(output.seek(1));
+        EXPECT_EQ(output.write("XY", 2), 2u);
+    }
     EXPECT_TRUE(output.close());
-    platform::setWriteFaults(before);
-    EXPECT_EQ(folder.read("out.bin"), "aXcdef");
-    EXPECT_EQ(writes, (std::vector<std::pair<std::uint64_t, std::size_t>>{{0, 4}, {4, 4}, {1, 2}}));
-
-    BinaryFile input;
-    ASSERT_TRUE(input.openForReading("source.txt"));
-    char buffer[16];
-    std::size_t count = 0;
-    EXPECT_TRUE(input.read(buffer, sizeof buffer, count));
-    EXPECT_EQ(std::string(buffer, count), "0123456789");
+    EXPECT_EQ(folder.read("out.bin"), "aXYdef");
 }
+#endif
 
 TEST(ZipOutput, TheArchiveFileWritesAtItsPositionAndCutsItselfShort)
 {

@@ -1,6 +1,5 @@
 #include "platform/BinaryFile.h"
 
-#include "platform/WriteFaults.h"
 #include "platform/win32/WideText.h"
 
 #include <algorithm>
@@ -37,7 +36,6 @@ BinaryFile::~BinaryFile()
 
 BinaryFile::BinaryFile(BinaryFile&& other) noexcept
     : m_descriptor(std::exchange(other.m_descriptor, noHandle))
-    , m_faultsApply(other.m_faultsApply)
 {
 }
 
@@ -46,7 +44,6 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept
     if (this != &other) {
         close();
         m_descriptor = std::exchange(other.m_descriptor, noHandle);
-        m_faultsApply = other.m_faultsApply;
     }
     return *this;
 }
@@ -67,7 +64,6 @@ bool BinaryFile::openForReading(const std::string& path)
         return false;
     }
     m_descriptor = ::HandleToLong(file);
-    m_faultsApply = false;
     return true;
 }
 
@@ -82,7 +78,6 @@ bool BinaryFile::createForWriting(const std::string& path)
     if (file == INVALID_HANDLE_VALUE)
         return false;
     m_descriptor = ::HandleToLong(file);
-    m_faultsApply = true;
     return true;
 }
 
@@ -101,20 +96,11 @@ std::size_t BinaryFile::write(const void* data, std::size_t size)
 {
     if (m_descriptor == noHandle)
         return 0;
-    std::size_t allowed = size;
-    if (m_faultsApply) {
-        const WriteFaults faults = currentWriteFaults();
-        if (faults.write) {
-            LARGE_INTEGER offset{};
-            const bool known = ::SetFilePointerEx(handleOf(m_descriptor), LARGE_INTEGER{}, &offset, FILE_CURRENT);
-            allowed = std::min(size, faults.write(known ? static_cast<std::uint64_t>(offset.QuadPart) : 0, size));
-        }
-    }
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::size_t written = 0;
-    while (written < allowed) {
+    while (written < size) {
         DWORD done = 0;
-        const DWORD part = static_cast<DWORD>(std::min<std::size_t>(allowed - written, UINT_MAX));
+        const DWORD part = static_cast<DWORD>(std::min<std::size_t>(size - written, UINT_MAX));
         if (!::WriteFile(handleOf(m_descriptor), bytes + written, part, &done, nullptr) || done == 0)
             break;
         written += done;
@@ -126,11 +112,6 @@ bool BinaryFile::seek(std::uint64_t offset)
 {
     if (m_descriptor == noHandle)
         return false;
-    if (m_faultsApply) {
-        const WriteFaults faults = currentWriteFaults();
-        if (faults.seek && !faults.seek(offset))
-            return false;
-    }
     LARGE_INTEGER target{};
     target.QuadPart = static_cast<LONGLONG>(offset);
     return target.QuadPart >= 0 && ::SetFilePointerEx(handleOf(m_descriptor), target, nullptr, FILE_BEGIN);
