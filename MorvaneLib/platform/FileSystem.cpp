@@ -554,13 +554,19 @@ bool setFileAttributes(std::string_view path, std::uint32_t attributes)
     return wanted == mode || ::chmod(linuxPath.c_str(), wanted) == 0;
 }
 
-// Folders of a walk further up than this many levels are closed until the walk climbs back.
-constexpr std::size_t OpenLevels = 16;
-
 struct FolderTreeWalk::Level {
     int fd = -1;
     dev_t device = 0;
     ino_t inode = 0;
+
+    bool isOpen() const { return fd >= 0; }
+    void close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    bool reopenFrom(const Level& below);
 };
 
 namespace {
@@ -627,19 +633,26 @@ bool liesWithin(FileDescriptor& folder, dev_t device, ino_t inode)
 
 } // namespace
 
-FolderTreeWalk::FolderTreeWalk() = default;
-
-FolderTreeWalk::~FolderTreeWalk()
+bool FolderTreeWalk::Level::reopenFrom(const Level& below)
 {
-    for (Level& level : m_levels) {
-        if (level.fd >= 0)
-            ::close(level.fd);
+    struct stat status;
+    int opened = -1;
+    if (!openFolderAt(below.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC, opened, status))
+        return false;
+    if (!sameEntry(status, device, inode)) {
+        ::close(opened);
+        return false;
     }
+    fd = opened;
+    return true;
 }
+
+FolderTreeWalk::FolderTreeWalk() = default;
+FolderTreeWalk::~FolderTreeWalk() = default;
 
 int FolderTreeWalk::current() const
 {
-    return m_levels.empty() ? -1 : m_levels.back().fd;
+    return m_levels.empty() ? -1 : m_levels.current().fd;
 }
 
 bool FolderTreeWalk::start(std::string_view windowsFolder, bool followLink)
@@ -654,7 +667,7 @@ bool FolderTreeWalk::start(std::string_view windowsFolder, bool followLink)
         return false;
     top.device = status.st_dev;
     top.inode = status.st_ino;
-    m_levels.push_back(top);
+    m_levels.enter(top);
     return true;
 }
 
@@ -711,45 +724,18 @@ bool FolderTreeWalk::enter(const std::string& name)
         return false;
     below.device = status.st_dev;
     below.inode = status.st_ino;
-    m_levels.push_back(below);
-    if (m_levels.size() > OpenLevels) {
-        Level& far = m_levels[m_levels.size() - 1 - OpenLevels];
-        if (far.fd >= 0)
-            ::close(far.fd);
-        far.fd = -1;
-    }
-    return true;
-}
-
-bool FolderTreeWalk::reopenParent()
-{
-    Level& parent = m_levels[m_levels.size() - 2];
-    if (parent.fd >= 0)
-        return true;
-    struct stat status;
-    int fd = -1;
-    if (!openFolderAt(current(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC, fd, status))
-        return false;
-    if (!sameEntry(status, parent.device, parent.inode)) {
-        ::close(fd);
-        return false;
-    }
-    parent.fd = fd;
+    m_levels.enter(below);
     return true;
 }
 
 bool FolderTreeWalk::leave()
 {
-    if (m_levels.size() < 2 || !reopenParent())
-        return false;
-    ::close(m_levels.back().fd);
-    m_levels.pop_back();
-    return true;
+    return m_levels.leave();
 }
 
 std::size_t FolderTreeWalk::depth() const
 {
-    return m_levels.empty() ? 0 : m_levels.size() - 1;
+    return m_levels.depth();
 }
 
 bool FolderTreeWalk::makeFolder(const std::string& name)
@@ -847,7 +833,7 @@ bool FolderTreeWalk::linkIsSafeToFollow(const std::string& name) const
     FileDescriptor holder;
     std::string entry;
     return folderOfLinkTarget(current(), name, holder, entry)
-        && liesWithin(holder, m_levels.front().device, m_levels.front().inode);
+        && liesWithin(holder, m_levels.top().device, m_levels.top().inode);
 }
 
 bool FolderTreeWalk::makeWritable(const std::string& name) const

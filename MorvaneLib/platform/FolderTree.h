@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/FileSystem.h"
+#include "platform/FolderLevels.h"
 
 #include <cstddef>
 #include <string>
@@ -65,10 +66,9 @@ public:
 
 private:
     struct Level;
-    bool reopenParent();
     int current() const;
 
-    std::vector<Level> m_levels;
+    FolderLevels<Level> m_levels;
 };
 
 } // namespace platform

@@ -714,13 +714,20 @@ bool setFileAttributes(std::string_view path, std::uint32_t attributes)
 // enters real folders only, and climbing back checks that the folder above is still the one it
 // left. The walk holds its nearest folders open without the right to delete them, so they cannot
 // be renamed or replaced under it.
-constexpr std::size_t OpenLevels = 16;
-
 struct FolderTreeWalk::Level {
     std::wstring path;
     DWORD volume = 0;
     std::uint64_t index = 0;
     HANDLE held = INVALID_HANDLE_VALUE;
+
+    bool isOpen() const { return held != INVALID_HANDLE_VALUE; }
+    void close()
+    {
+        if (held != INVALID_HANDLE_VALUE)
+            ::CloseHandle(held);
+        held = INVALID_HANDLE_VALUE;
+    }
+    bool reopenFrom(const Level& below);
 };
 
 namespace {
@@ -750,15 +757,24 @@ bool wideName(const std::string& name, std::wstring& wide)
 
 } // namespace
 
-FolderTreeWalk::FolderTreeWalk() = default;
-
-FolderTreeWalk::~FolderTreeWalk()
+// The path names the folder again; the level below has no part in it here.
+bool FolderTreeWalk::Level::reopenFrom(const Level&)
 {
-    for (Level& level : m_levels) {
-        if (level.held != INVALID_HANDLE_VALUE)
-            ::CloseHandle(level.held);
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    DWORD openedVolume = 0;
+    std::uint64_t openedIndex = 0;
+    if (!openFolder(path, false, opened, openedVolume, openedIndex))
+        return false;
+    if (openedVolume != volume || openedIndex != index) {
+        ::CloseHandle(opened);
+        return false;
     }
+    held = opened;
+    return true;
 }
+
+FolderTreeWalk::FolderTreeWalk() = default;
+FolderTreeWalk::~FolderTreeWalk() = default;
 
 bool FolderTreeWalk::start(std::string_view windowsFolder, bool followLink)
 {
@@ -777,13 +793,13 @@ bool FolderTreeWalk::start(std::string_view windowsFolder, bool followLink)
     top.path = wide;
     if (!openFolder(top.path, followLink, top.held, top.volume, top.index))
         return false;
-    m_levels.push_back(std::move(top));
+    m_levels.enter(std::move(top));
     return true;
 }
 
 bool FolderTreeWalk::list(std::vector<FolderEntry>& entries, std::vector<FolderEntry>* unnamable) const
 {
-    if (m_levels.empty() || !listEntries(m_levels.back().path, entries))
+    if (m_levels.empty() || !listEntries(m_levels.current().path, entries))
         return false;
     if (unnamable)
         unnamable->clear();
@@ -796,49 +812,21 @@ bool FolderTreeWalk::enter(const std::string& name)
     if (m_levels.empty() || !wideName(name, wide))
         return false;
     Level below;
-    below.path = childOf(m_levels.back().path, wide);
+    below.path = childOf(m_levels.current().path, wide);
     if (!openFolder(below.path, false, below.held, below.volume, below.index))
         return false;
-    m_levels.push_back(std::move(below));
-    if (m_levels.size() > OpenLevels) {
-        Level& distant = m_levels[m_levels.size() - 1 - OpenLevels];
-        if (distant.held != INVALID_HANDLE_VALUE)
-            ::CloseHandle(distant.held);
-        distant.held = INVALID_HANDLE_VALUE;
-    }
-    return true;
-}
-
-bool FolderTreeWalk::reopenParent()
-{
-    Level& parent = m_levels[m_levels.size() - 2];
-    if (parent.held != INVALID_HANDLE_VALUE)
-        return true;
-    HANDLE held = INVALID_HANDLE_VALUE;
-    DWORD volume = 0;
-    std::uint64_t index = 0;
-    if (!openFolder(parent.path, false, held, volume, index))
-        return false;
-    if (volume != parent.volume || index != parent.index) {
-        ::CloseHandle(held);
-        return false;
-    }
-    parent.held = held;
+    m_levels.enter(std::move(below));
     return true;
 }
 
 bool FolderTreeWalk::leave()
 {
-    if (m_levels.size() < 2 || !reopenParent())
-        return false;
-    ::CloseHandle(m_levels.back().held);
-    m_levels.pop_back();
-    return true;
+    return m_levels.leave();
 }
 
 std::size_t FolderTreeWalk::depth() const
 {
-    return m_levels.empty() ? 0 : m_levels.size() - 1;
+    return m_levels.depth();
 }
 
 bool FolderTreeWalk::makeFolder(const std::string& name)
@@ -846,7 +834,7 @@ bool FolderTreeWalk::makeFolder(const std::string& name)
     std::wstring wide;
     if (m_levels.empty() || !wideName(name, wide))
         return false;
-    const std::wstring path = childOf(m_levels.back().path, wide);
+    const std::wstring path = childOf(m_levels.current().path, wide);
     if (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
         return false;
     const DWORD attributes = attributesOf(path);
@@ -863,13 +851,13 @@ bool FolderTreeWalk::copyFileTo(const std::string& name, const FolderTreeWalk& t
         return false;
     }
     Handle input;
-    if (!openRegularForReading(childOf(m_levels.back().path, sourceName), input)) {
+    if (!openRegularForReading(childOf(m_levels.current().path, sourceName), input)) {
         const DWORD error = ::GetLastError();
         failure = error != ERROR_SUCCESS && error != ERROR_ACCESS_DENIED ? failureText("reading", error)
                                                                          : "it is not a regular file";
         return false;
     }
-    const std::wstring copy = childOf(target.m_levels.back().path, copyName);
+    const std::wstring copy = childOf(target.m_levels.current().path, copyName);
     const DWORD existing = attributesOf(copy);
     if (exists(existing) && !(existing & FILE_ATTRIBUTE_REPARSE_POINT) && !replaceable(existing)) {
         failure = "the copy would replace something that is not a writable file";
@@ -882,7 +870,7 @@ bool FolderTreeWalk::linkIsSafeToFollow(const std::string& name) const
 {
     std::wstring wide;
     return !m_levels.empty() && wideName(name, wide)
-        && linkSafe(childOf(m_levels.back().path, wide), m_levels.front().path);
+        && linkSafe(childOf(m_levels.current().path, wide), m_levels.top().path);
 }
 
 bool FolderTreeWalk::makeWritable(const std::string& name) const
@@ -890,7 +878,7 @@ bool FolderTreeWalk::makeWritable(const std::string& name) const
     std::wstring wide;
     if (m_levels.empty() || !wideName(name, wide))
         return false;
-    const std::wstring path = childOf(m_levels.back().path, wide);
+    const std::wstring path = childOf(m_levels.current().path, wide);
     const DWORD attributes = attributesOf(path);
     if (!exists(attributes))
         return false;
@@ -901,7 +889,7 @@ bool FolderTreeWalk::makeCurrentWritable() const
 {
     if (m_levels.empty())
         return false;
-    const std::wstring& path = m_levels.back().path;
+    const std::wstring& path = m_levels.current().path;
     const DWORD attributes = attributesOf(path);
     return exists(attributes) && clearReadOnly(path, attributes);
 }
@@ -909,14 +897,14 @@ bool FolderTreeWalk::makeCurrentWritable() const
 bool FolderTreeWalk::deleteEntry(const std::string& name) const
 {
     std::wstring wide;
-    return !m_levels.empty() && wideName(name, wide) && deleteNonFolder(childOf(m_levels.back().path, wide));
+    return !m_levels.empty() && wideName(name, wide) && deleteNonFolder(childOf(m_levels.current().path, wide));
 }
 
 bool FolderTreeWalk::removeFolder(const std::string& name) const
 {
     std::wstring wide;
     return !m_levels.empty() && wideName(name, wide)
-        && ::RemoveDirectoryW(childOf(m_levels.back().path, wide).c_str());
+        && ::RemoveDirectoryW(childOf(m_levels.current().path, wide).c_str());
 }
 
 } // namespace platform
