@@ -1,18 +1,13 @@
 #include "platform/Crypto.h"
 
-#include <array>
+#include "platform/CounterKeyStream.h"
+
 #include <climits>
-#include <cstdint>
-#include <algorithm>
 #include <windows.h>
 #include <bcrypt.h>
 
 namespace platform {
 namespace {
-
-constexpr std::size_t BlockSize = 16;
-// Key stream made at a time: 256 counter blocks.
-constexpr std::size_t StreamBlocks = 256;
 
 class Algorithm {
 public:
@@ -48,17 +43,13 @@ bool deriveKeyPbkdf2Sha1(const std::string& password, const unsigned char* salt,
                                                   output, static_cast<ULONG>(size), 0));
 }
 
-struct AesCtrHmacSha1::State {
+struct AesCtrHmacSha1::State : CounterKeyStream {
     Algorithm aes{BCRYPT_AES_ALGORITHM, 0};
     Algorithm hmac{BCRYPT_SHA1_ALGORITHM, BCRYPT_ALG_HANDLE_HMAC_FLAG};
     BCRYPT_KEY_HANDLE key = nullptr;
     BCRYPT_HASH_HANDLE mac = nullptr;
-    std::uint64_t counter = 0; // the next block's counter; the high 8 bytes stay 0
-    std::array<unsigned char, BlockSize * StreamBlocks> stream{};
-    std::size_t streamUsed = 0; // bytes of stream already used
-    std::size_t streamSize = 0;
 
-    ~State()
+    ~State() override
     {
         if (key)
             ::BCryptDestroyKey(key);
@@ -66,22 +57,13 @@ struct AesCtrHmacSha1::State {
             ::BCryptDestroyHash(mac);
     }
 
-    bool refill()
+    bool encryptBlocks(const Blocks& counters, Blocks& stream) override
     {
-        std::array<unsigned char, BlockSize * StreamBlocks> counters{};
-        for (std::size_t block = 0; block < StreamBlocks; ++block) {
-            std::uint64_t value = counter++;
-            for (std::size_t byte = 0; byte < 8; ++byte, value >>= 8)
-                counters[block * BlockSize + byte] = static_cast<unsigned char>(value & 0xFF);
-        }
         ULONG produced = 0;
-        if (!BCRYPT_SUCCESS(::BCryptEncrypt(key, counters.data(), static_cast<ULONG>(counters.size()), nullptr, nullptr,
-                                            0, stream.data(), static_cast<ULONG>(stream.size()), &produced, 0))
-            || produced != stream.size())
-            return false;
-        streamUsed = 0;
-        streamSize = stream.size();
-        return true;
+        return BCRYPT_SUCCESS(::BCryptEncrypt(key, const_cast<PUCHAR>(counters.data()), static_cast<ULONG>(counters.size()),
+                                              nullptr, nullptr, 0, stream.data(), static_cast<ULONG>(stream.size()),
+                                              &produced, 0))
+            && produced == stream.size();
     }
 };
 
@@ -102,25 +84,14 @@ bool AesCtrHmacSha1::begin(const unsigned char* aesKey, const unsigned char* mac
         || !BCRYPT_SUCCESS(::BCryptCreateHash(state->hmac.handle(), &state->mac, nullptr, 0,
                                               const_cast<PUCHAR>(macKey), KeySize, 0)))
         return false;
-    state->counter = 1;
     m_state = std::move(state);
     return true;
 }
 
 bool AesCtrHmacSha1::encrypt(unsigned char* bytes, std::size_t size)
 {
-    if (!m_state || size > ULONG_MAX)
+    if (!m_state || size > ULONG_MAX || !m_state->apply(bytes, size))
         return false;
-    for (std::size_t done = 0; done < size;) {
-        if (m_state->streamUsed == m_state->streamSize && !m_state->refill())
-            return false;
-        const std::size_t take = std::min(size - done, m_state->streamSize - m_state->streamUsed);
-        const unsigned char* key = m_state->stream.data() + m_state->streamUsed;
-        for (std::size_t i = 0; i < take; ++i)
-            bytes[done + i] ^= key[i];
-        m_state->streamUsed += take;
-        done += take;
-    }
     return BCRYPT_SUCCESS(::BCryptHashData(m_state->mac, bytes, static_cast<ULONG>(size), 0));
 }
 
