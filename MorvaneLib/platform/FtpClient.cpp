@@ -88,24 +88,9 @@ struct FtpSession::Handle {
     }
 };
 
-FtpSession::FtpSession()
-    : m_timeouts(currentDefaultFtpTimeouts())
+void FtpSession::EndConnection::operator()(Handle* handle) const
 {
-}
-
-FtpSession::FtpSession(FtpTimeouts timeouts)
-    : m_timeouts(timeouts)
-{
-}
-
-FtpSession::~FtpSession() = default;
-
-void FtpSession::close()
-{
-    m_handle.reset();
-    m_folders.clear();
-    m_host.clear();
-    m_password.clear();
+    delete handle;
 }
 
 bool FtpSession::tlsAvailable()
@@ -117,21 +102,13 @@ bool FtpSession::tlsAvailable()
 
 FtpOutcome FtpSession::connect(const std::string& hostAndPort, const std::string& password)
 {
-    close();
-    m_errorText.clear();
-    if (refuseUnsafe("FTP server name", hostAndPort) || refuseUnsafe("FTP password", password))
-        return FtpOutcome::Failed;
     std::string host;
     int port = 21;
-    if (!splitHostAndPort(hostAndPort, host, port, m_errorText))
+    if (!prepareConnect(hostAndPort, password, host, port))
         return FtpOutcome::Failed;
-    if (m_tls && !tlsAvailable()) {
-        m_errorText = "TLS is required, but this FTP client has no TLS support; nothing was sent";
-        return FtpOutcome::Failed;
-    }
 
     initialiseCurlOnce();
-    auto handle = std::make_unique<Handle>();
+    std::unique_ptr<Handle, EndConnection> handle(new Handle);
     handle->curl = curl_easy_init();
     handle->url = curl_url();
     if (!handle->curl || !handle->url) {

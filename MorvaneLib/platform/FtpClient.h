@@ -82,15 +82,23 @@ public:
 
 private:
     struct Handle;
+    // Ends the connection a Handle holds; each client defines it beside its Handle.
+    struct EndConnection {
+        void operator()(Handle* handle) const;
+    };
 
     FtpOutcome perform(const std::string& fileName, bool retryConnection);
+    // What connect does before it reaches for the server: ends the connection held, refuses a
+    // name or password with a control character, reads the address and refuses TLS the client
+    // cannot speak. False with errorText() saying why.
+    bool prepareConnect(const std::string& hostAndPort, const std::string& password, std::string& host, int& port);
     bool refuseUnsafe(const std::string& what, const std::string& name);
     // Why an operation on the named folder or file cannot start (no connection, a control
     // character, no name), or nothing when it can.
     std::optional<FtpOutcome> refuseOperand(const std::string& what, const std::string& name);
 
     FtpTimeouts m_timeouts;
-    std::unique_ptr<Handle> m_handle;
+    std::unique_ptr<Handle, EndConnection> m_handle;
     std::string m_host;
     int m_port = 21;
     std::string m_password;

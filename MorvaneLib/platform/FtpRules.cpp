@@ -80,6 +80,41 @@ FtpTimeouts currentDefaultFtpTimeouts()
     return defaultTimeouts;
 }
 
+FtpSession::FtpSession()
+    : m_timeouts(currentDefaultFtpTimeouts())
+{
+}
+
+FtpSession::FtpSession(FtpTimeouts timeouts)
+    : m_timeouts(timeouts)
+{
+}
+
+FtpSession::~FtpSession() = default;
+
+void FtpSession::close()
+{
+    m_handle.reset();
+    m_folders.clear();
+    m_host.clear();
+    m_password.clear();
+}
+
+bool FtpSession::prepareConnect(const std::string& hostAndPort, const std::string& password, std::string& host,
+                                int& port)
+{
+    close();
+    m_errorText.clear();
+    if (refuseUnsafe("FTP server name", hostAndPort) || refuseUnsafe("FTP password", password)
+        || !splitHostAndPort(hostAndPort, host, port, m_errorText))
+        return false;
+    if (m_tls && !tlsAvailable()) {
+        m_errorText = "TLS is required, but this FTP client has no TLS support; nothing was sent";
+        return false;
+    }
+    return true;
+}
+
 bool FtpSession::refuseUnsafe(const std::string& what, const std::string& name)
 {
     if (!plaintext::holdsControlCharacter(name))

@@ -1,6 +1,8 @@
 // What every FTP client of the platform checks the same way before it talks to a server: the
 // server's address, names holding control characters, and the pauses between connection
-// attempts (not part of the interface other modules use).
+// attempts (not part of the interface other modules use). FtpRules.cpp also holds the members
+// of FtpSession both clients share, which reach no system call: its construction with the
+// time-outs, the checks connect makes first and the refusal of names.
 #pragma once
 
 #include "platform/FtpClient.h"

@@ -119,24 +119,9 @@ struct FtpSession::Handle {
     InternetHandle connection;
 };
 
-FtpSession::FtpSession()
-    : m_timeouts(currentDefaultFtpTimeouts())
+void FtpSession::EndConnection::operator()(Handle* handle) const
 {
-}
-
-FtpSession::FtpSession(FtpTimeouts timeouts)
-    : m_timeouts(timeouts)
-{
-}
-
-FtpSession::~FtpSession() = default;
-
-void FtpSession::close()
-{
-    m_handle.reset();
-    m_folders.clear();
-    m_host.clear();
-    m_password.clear();
+    delete handle;
 }
 
 bool FtpSession::tlsAvailable()
@@ -146,18 +131,10 @@ bool FtpSession::tlsAvailable()
 
 FtpOutcome FtpSession::connect(const std::string& hostAndPort, const std::string& password)
 {
-    close();
-    m_errorText.clear();
-    if (refuseUnsafe("FTP server name", hostAndPort) || refuseUnsafe("FTP password", password))
-        return FtpOutcome::Failed;
     std::string host;
     int port = 21;
-    if (!splitHostAndPort(hostAndPort, host, port, m_errorText))
+    if (!prepareConnect(hostAndPort, password, host, port))
         return FtpOutcome::Failed;
-    if (m_tls) {
-        m_errorText = "TLS is required, but this FTP client has no TLS support; nothing was sent";
-        return FtpOutcome::Failed;
-    }
     if (host.front() == '[')
         host = host.substr(1, host.size() - 2);
     std::wstring wideHost;
@@ -167,7 +144,7 @@ FtpOutcome FtpSession::connect(const std::string& hostAndPort, const std::string
         return FtpOutcome::Failed;
     }
 
-    auto handle = std::make_unique<Handle>();
+    std::unique_ptr<Handle, EndConnection> handle(new Handle);
     // Straight to the server: a proxy of the machine's settings would speak HTTP to it.
     handle->internet.handle = ::InternetOpenW(L"Morvane", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     if (!handle->internet.handle) {
