@@ -3,18 +3,15 @@
 #include "platform/FolderNames.h"
 #include "platform/FolderTree.h"
 #include "platform/Path.h"
+#include "platform/RewriteTemporaries.h"
 
 #include <algorithm>
-#include <atomic>
-#include <charconv>
 #include <csignal>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -170,12 +167,7 @@ bool openRegularForReading(const std::string& linuxPath, FileDescriptor& fd, str
 
 std::string temporaryName()
 {
-    static std::atomic<unsigned> counter{0};
-    static const unsigned seed = std::random_device{}();
-    char name[64];
-    std::snprintf(name, sizeof name, ".morvane-%d-%08x-%u.tmp", static_cast<int>(::getpid()), seed,
-                  counter.fetch_add(1));
-    return name;
+    return rewriteTemporaryName(static_cast<unsigned long>(::getpid()));
 }
 
 std::string temporaryNameIn(const std::string& folder)
@@ -292,12 +284,6 @@ bool deleteFile(std::string_view path)
     if (!S_ISLNK(status.st_mode) && (status.st_mode & S_IWUSR) == 0)
         return false;
     return ::unlink(linuxPath.c_str()) == 0;
-}
-
-bool copyFile(std::string_view source, std::string_view target)
-{
-    std::string failure;
-    return copyFile(source, target, failure);
 }
 
 bool copyFile(std::string_view source, std::string_view target, std::string& failure)
@@ -501,11 +487,6 @@ bool linkIsSafeToFollow(std::string_view link, std::string_view folder)
     return within;
 }
 
-bool isRewriteTemporaryName(std::string_view name)
-{
-    return name.starts_with(".morvane-") && name.ends_with(".tmp");
-}
-
 void removeAbandonedTemporaries(std::string_view folder)
 {
     std::string linuxFolder;
@@ -513,15 +494,10 @@ void removeAbandonedTemporaries(std::string_view folder)
     if (!toLinuxEntryPath(folder, linuxFolder) || !readFolderNames(linuxFolder, names))
         return;
     for (const std::string& name : names) {
-        if (!isRewriteTemporaryName(name))
+        unsigned long process = 0;
+        if (!rewriteTemporaryProcess(name, process) || process > static_cast<unsigned long>(INT_MAX))
             continue;
-        // ".morvane-<process>-..."
-        const std::string_view rest = std::string_view(name).substr(9);
-        int process = 0;
-        const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), process);
-        if (parsed.ec != std::errc() || process <= 0)
-            continue;
-        if (::kill(process, 0) == 0 || errno != ESRCH)
+        if (::kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH)
             continue;
         ::unlink((linuxFolder + "/" + name).c_str());
     }

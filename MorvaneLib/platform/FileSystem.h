@@ -71,10 +71,15 @@ bool deleteFile(std::string_view path);
 
 // Copies a regular file (or the target of a link to one) over the target, read to its end
 // whatever size it reports. The copy gets the source's permissions and modification time.
-// A source that is not a regular file is never opened; a read-only target is refused.
-bool copyFile(std::string_view source, std::string_view target);
-// The same copy; on failure, failure says why in words ("reading: ...", "writing the copy: ...").
+// A source that is not a regular file is never opened; a read-only target is refused. On
+// failure, failure says why in words ("reading: ...", "writing the copy: ...").
 bool copyFile(std::string_view source, std::string_view target, std::string& failure);
+// The same copy, when the reason of a failure is not wanted.
+inline bool copyFile(std::string_view source, std::string_view target)
+{
+    std::string failure;
+    return copyFile(source, target, failure);
+}
 
 // The whole content of a regular file, read to its end.
 bool readFile(std::string_view path, std::string& bytes);

@@ -140,18 +140,6 @@ bool fileNameMayHold(char c)
     return c != '/' && c != '\0';
 }
 
-bool comesBeforeInListing(std::string_view a, std::string_view b)
-{
-    const auto upperLess = [](char x, char y) {
-        return static_cast<unsigned char>(plaintext::asciiUpper(x)) < static_cast<unsigned char>(plaintext::asciiUpper(y));
-    };
-    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), upperLess))
-        return true;
-    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), upperLess))
-        return false;
-    return a < b;
-}
-
 bool readFolderNames(const std::string& linuxFolder, std::vector<std::string>& names,
                      std::vector<std::string>* unnamable)
 {

@@ -3,15 +3,11 @@
 #include "platform/FolderNames.h"
 #include "platform/FolderTree.h"
 #include "platform/Path.h"
-#include "platform/Random.h"
+#include "platform/RewriteTemporaries.h"
 #include "platform/win32/WideText.h"
 
 #include <algorithm>
-#include <atomic>
-#include <charconv>
 #include <climits>
-#include <cstdio>
-#include <random>
 #include <utility>
 #include <windows.h>
 #include <aclapi.h>
@@ -256,19 +252,11 @@ bool readAll(HANDLE file, std::string& bytes)
     return true;
 }
 
+// The name is ASCII, so each byte widens to one character.
 std::wstring temporaryName()
 {
-    static std::atomic<unsigned> counter{0};
-    // From the system's source: std::random_device aborts under Wine on any thread but the first.
-    static const unsigned seed = [] {
-        unsigned value = 0;
-        fillRandom(&value, sizeof value);
-        return value;
-    }();
-    wchar_t name[64];
-    std::swprintf(name, 64, L".morvane-%lu-%08x-%u.tmp", static_cast<unsigned long>(::GetCurrentProcessId()), seed,
-                  counter.fetch_add(1));
-    return name;
+    const std::string name = rewriteTemporaryName(::GetCurrentProcessId());
+    return std::wstring(name.begin(), name.end());
 }
 
 // Creates a fresh temporary file in the folder.
@@ -452,19 +440,6 @@ bool clearReadOnly(const std::wstring& path, DWORD attributes)
 
 } // namespace
 
-bool comesBeforeInListing(std::string_view a, std::string_view b)
-{
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    const auto upperLess = [&](char x, char y) {
-        return static_cast<unsigned char>(upper(x)) < static_cast<unsigned char>(upper(y));
-    };
-    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), upperLess))
-        return true;
-    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), upperLess))
-        return false;
-    return a < b;
-}
-
 bool pathExists(std::string_view path)
 {
     std::wstring wide;
@@ -510,12 +485,6 @@ bool deleteFile(std::string_view path)
 {
     std::wstring wide;
     return systemPath(path, wide) && deleteNonFolder(wide);
-}
-
-bool copyFile(std::string_view source, std::string_view target)
-{
-    std::string failure;
-    return copyFile(source, target, failure);
 }
 
 bool copyFile(std::string_view source, std::string_view target, std::string& failure)
@@ -654,11 +623,6 @@ bool linkIsSafeToFollow(std::string_view link, std::string_view folder)
     return systemPath(link, linkPath) && systemPath(folder, folderPath) && linkSafe(linkPath, folderPath);
 }
 
-bool isRewriteTemporaryName(std::string_view name)
-{
-    return name.starts_with(".morvane-") && name.ends_with(".tmp");
-}
-
 void removeAbandonedTemporaries(std::string_view folder)
 {
     std::wstring wide;
@@ -666,13 +630,8 @@ void removeAbandonedTemporaries(std::string_view folder)
     if (!systemPath(folder, wide) || !listEntries(wide, entries))
         return;
     for (const FolderEntry& entry : entries) {
-        if (!isRewriteTemporaryName(entry.name))
-            continue;
-        // ".morvane-<process>-..."
-        const std::string_view rest = std::string_view(entry.name).substr(9);
         unsigned long process = 0;
-        const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), process);
-        if (parsed.ec != std::errc() || process == 0 || !processHasEnded(process))
+        if (!rewriteTemporaryProcess(entry.name, process) || !processHasEnded(process))
             continue;
         std::wstring name;
         if (toWide(entry.name, name))
