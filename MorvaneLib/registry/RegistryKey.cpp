@@ -6,15 +6,12 @@
 struct RegistryKey::Open {
     std::shared_ptr<const registry::Hive> hive;
     registry::Hive::Key key = registry::Hive::noKey;
-
-    const registry::HiveValue* namedValue(std::string_view valueName) const
-    {
-        return valueName.empty() ? nullptr : hive->findValue(key, valueName);
-    }
 };
 
-RegistryKey::RegistryKey() = default;
-RegistryKey::~RegistryKey() = default;
+void RegistryKey::CloseOpen::operator()(Open* open) const
+{
+    delete open;
+}
 
 bool RegistryKey::open(RegistryHandle root, std::string_view subkeyPath)
 {
@@ -28,41 +25,27 @@ bool RegistryKey::open(RegistryHandle root, std::string_view subkeyPath)
     const registry::Hive::Key key = hive->findKey(rootKey, subkeyPath);
     if (key == registry::Hive::noKey)
         return false;
-    m_open = std::make_unique<Open>(Open{std::move(hive), key});
+    m_open.reset(new Open{std::move(hive), key});
     return true;
 }
 
-bool RegistryKey::close()
+bool RegistryKey::namedValue(std::string_view valueName, std::uint32_t& type, std::string& data) const
 {
-    if (!m_open)
+    if (!m_open || valueName.empty())
         return false;
-    m_open.reset();
+    const registry::HiveValue* value = m_open->hive->findValue(m_open->key, valueName);
+    if (!value)
+        return false;
+    type = value->type;
+    data = value->data;
     return true;
 }
 
-bool RegistryKey::readText(std::string_view valueName, std::string& text) const
+bool RegistryKey::textOf(const std::string& data, std::string& text)
 {
-    if (!m_open)
-        return false;
-    text.clear();
-    const registry::HiveValue* value = m_open->namedValue(valueName);
-    if (!value || value->type != regType::Sz)
-        return false;
-    text = registry::fromUtf16le(value->data);
+    text = registry::fromUtf16le(data);
     if (const std::size_t end = text.find('\0'); end != std::string::npos)
         text.resize(end);
-    return true;
-}
-
-bool RegistryKey::readNumber(std::string_view valueName, std::int32_t& number) const
-{
-    const registry::HiveValue* value = m_open ? m_open->namedValue(valueName) : nullptr;
-    if (!value || value->type != regType::Dword || value->data.size() != 4)
-        return false;
-    std::uint32_t bits = 0;
-    for (int i = 3; i >= 0; --i)
-        bits = (bits << 8) | static_cast<unsigned char>(value->data[i]);
-    number = static_cast<std::int32_t>(bits);
     return true;
 }
 

@@ -49,7 +49,15 @@ public:
     bool enumValue(std::size_t index, RegistryValueInfo& value) const;
 
 private:
-    // What the platform holds for an open key.
+    // What the platform holds for an open key, and how it lets go of it.
     struct Open;
-    std::unique_ptr<Open> m_open;
+    struct CloseOpen {
+        void operator()(Open* open) const;
+    };
+    // The type and bytes of a named value of the open key; the default value has no name.
+    bool namedValue(std::string_view valueName, std::uint32_t& type, std::string& data) const;
+    // The text of a regType::Sz value's bytes, cut at its first NUL.
+    static bool textOf(const std::string& data, std::string& text);
+
+    std::unique_ptr<Open, CloseOpen> m_open;
 };

@@ -39,32 +39,18 @@ bool queryValue(HKEY key, const std::wstring& name, DWORD& type, std::string& da
     return false;
 }
 
-bool fromRegistryText(const std::string& data, std::string& text)
-{
-    std::wstring wide(data.size() / 2, L'\0');
-    std::copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(wide.size() * 2),
-              reinterpret_cast<char*>(wide.data()));
-    if (const std::size_t end = wide.find(L'\0'); end != std::wstring::npos)
-        wide.resize(end);
-    return platform::toUtf8(wide, text);
-}
-
 } // namespace
 
 struct RegistryKey::Open {
     HKEY key = nullptr;
 
     ~Open() { ::RegCloseKey(key); }
-
-    bool namedValue(std::string_view valueName, DWORD& type, std::string& data) const
-    {
-        std::wstring name;
-        return !valueName.empty() && platform::toWide(valueName, name) && queryValue(key, name, type, data);
-    }
 };
 
-RegistryKey::RegistryKey() = default;
-RegistryKey::~RegistryKey() = default;
+void RegistryKey::CloseOpen::operator()(Open* open) const
+{
+    delete open;
+}
 
 bool RegistryKey::open(RegistryHandle root, std::string_view subkeyPath)
 {
@@ -76,40 +62,28 @@ bool RegistryKey::open(RegistryHandle root, std::string_view subkeyPath)
     HKEY key = nullptr;
     if (::RegOpenKeyExW(rootKey, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
-    m_open = std::make_unique<Open>();
-    m_open->key = key;
+    m_open.reset(new Open{key});
     return true;
 }
 
-bool RegistryKey::close()
+bool RegistryKey::namedValue(std::string_view valueName, std::uint32_t& type, std::string& data) const
 {
-    if (!m_open)
+    std::wstring name;
+    DWORD found = REG_NONE;
+    if (!m_open || valueName.empty() || !platform::toWide(valueName, name) || !queryValue(m_open->key, name, found, data))
         return false;
-    m_open.reset();
+    type = found;
     return true;
 }
 
-bool RegistryKey::readText(std::string_view valueName, std::string& text) const
+bool RegistryKey::textOf(const std::string& data, std::string& text)
 {
-    if (!m_open)
-        return false;
-    text.clear();
-    DWORD type = REG_NONE;
-    std::string data;
-    return m_open->namedValue(valueName, type, data) && type == REG_SZ && fromRegistryText(data, text);
-}
-
-bool RegistryKey::readNumber(std::string_view valueName, std::int32_t& number) const
-{
-    DWORD type = REG_NONE;
-    std::string data;
-    if (!m_open || !m_open->namedValue(valueName, type, data) || type != REG_DWORD || data.size() != 4)
-        return false;
-    std::uint32_t bits = 0;
-    for (int i = 3; i >= 0; --i)
-        bits = (bits << 8) | static_cast<unsigned char>(data[i]);
-    number = static_cast<std::int32_t>(bits);
-    return true;
+    std::wstring wide(data.size() / 2, L'\0');
+    std::copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(wide.size() * 2),
+              reinterpret_cast<char*>(wide.data()));
+    if (const std::size_t end = wide.find(L'\0'); end != std::wstring::npos)
+        wide.resize(end);
+    return platform::toUtf8(wide, text);
 }
 
 bool RegistryKey::enumKey(std::size_t index, std::string& name) const
