@@ -170,6 +170,9 @@ private:
     int skippedFiles = 0;         // files the rules selected that could not be copied, this run
     std::string ftpOutcome;       // "SENT", "FAILED", "NOT WANTED", "NO SERVER" or "NOT SENT"
     std::vector<StartedExport> startedExports;
+    // The program each registry rule is exported by; empty for the one the library finds
+    // (registry::exportProgramPath). Tests name another one.
+    std::string exportProgram;
     // Targets copied in this run (lower case) and the source of each.
     std::unordered_map<std::string, std::string> copiedTargets;
 };

@@ -103,8 +103,8 @@ void CollectionEngine::exportRegistryRule(const std::string& keyPath)
         && (systemRegistry ? systemKeyExists(exportedKey) : registry::exportKeyExists(keyPath));
 
     auto program = std::make_unique<platform::StartedProgram>();
-    const int result =
-        platform::startProgram(registry::exportProgramPath(), {"/e", "/s", filePath, exportedKey}, program.get());
+    const int result = platform::startProgram(exportProgram.empty() ? registry::exportProgramPath() : exportProgram,
+                                              {"/e", "/s", filePath, exportedKey}, program.get());
     outcome.startCode = result;
     if (const char* message = startErrorMessage(result))
         packageStore.ReportMessage(message, box::Ok | box::IconError, unattended == 0, false);

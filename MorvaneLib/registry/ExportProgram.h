@@ -8,13 +8,10 @@ namespace registry {
 
 inline constexpr std::string_view exportProgramName = "MorvaneRegExport";
 
-// The path of the export program, unless set otherwise: the system's registry editor where the
-// system keeps a registry (Windows); otherwise beside the library in the build, in the export
-// program's folder of the installed tree (relative to the library's folder, or to the program's
-// when the code is the program's own).
+// The path of the export program: the system's registry editor where the system keeps a
+// registry (Windows); otherwise beside the library in the build, in the export program's folder
+// of the installed tree (relative to the library's folder, or to the program's when the code is
+// the program's own).
 std::string exportProgramPath();
-
-// Points the library at another program; an empty path restores the one beside the library.
-void setExportProgramPath(std::string path);
 
 } // namespace registry

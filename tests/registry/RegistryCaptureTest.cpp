@@ -5,7 +5,6 @@
 #include "WorkingFolder.h"
 
 #include "engine/CollectionEngine.h"
-#include "registry/ExportProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -76,12 +75,6 @@ struct CaptureFixture {
     std::string log() const { return folder.read("MorvaneLog.txt"); }
 };
 
-// Restores the export program beside the library when a test is done with another one.
-struct ExportProgramOverride {
-    explicit ExportProgramOverride(std::string path) { registry::setExportProgramPath(std::move(path)); }
-    ~ExportProgramOverride() { registry::setExportProgramPath({}); }
-};
-
 } // namespace
 
 TEST(RegistryCapture, ExportsEachRuleIntoThePackageFolderUnderItsAbbreviatedName)
@@ -94,7 +87,9 @@ TEST(RegistryCapture, ExportsEachRuleIntoThePackageFolderUnderItsAbbreviatedName
     // The system's registry editor sees the machine's registry, not the test's: on Windows the
     // export program, which reads the same hive, takes its place.
 #ifdef _WIN32
-    const ExportProgramOverride exporter((testsupport::runtimeFolder() / "MorvaneRegExport.exe").string());
+    const std::string exporter = (testsupport::runtimeFolder() / "MorvaneRegExport.exe").string();
+#else
+    const std::string exporter; // the one the library finds
 #endif
     const Case cases[] = {
         {"HKEY_CURRENT_USER\\Software\\Vendor", "HKCU_Software_Vendor.reg", "HKEY_CURRENT_USER\\Software\\Vendor\\Recent"},
@@ -116,6 +111,7 @@ TEST(RegistryCapture, ExportsEachRuleIntoThePackageFolderUnderItsAbbreviatedName
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyPath);
         CaptureFixture fixture(1);
+        fixture.state.exportProgram() = exporter;
         testsupport::ScriptedMessageBox boxes;
         fixture.engine.exportRegistryRule(c.keyPath);
         ASSERT_TRUE(fixture.waitForExport(c.fileName));
@@ -192,8 +188,8 @@ TEST(RegistryCapture, ReportsAFailedStartAsAMarkedLineAndABoxOnlyWhenAttended)
     for (const Case& c : cases) {
         for (int unattended : {1, 0}) {
             SCOPED_TRACE(std::string(c.name) + (unattended ? ", unattended" : ", attended"));
-            ExportProgramOverride program(c.program);
             CaptureFixture fixture(unattended);
+            fixture.state.exportProgram() = c.program;
             testsupport::ScriptedMessageBox boxes;
             fixture.engine.exportRegistryRule("HKEY_CURRENT_USER\\Software\\Vendor");
 
@@ -252,7 +248,7 @@ TEST(RegistryCapture, ExportsStillRunningAreWaitedForAndMissingFilesLogged)
                                                 + "\nimport sys, time\n" + c.script + "\n");
         std::filesystem::permissions(program, std::filesystem::perms::owner_all);
 #endif
-        const ExportProgramOverride slow(program.string());
+        fixture.state.exportProgram() = program.string();
 
         fixture.engine.exportRegistryRule("HKEY_CURRENT_USER\\Software\\Vendor");
         fixture.engine.awaitRegistryExports();

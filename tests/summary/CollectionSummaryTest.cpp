@@ -2,7 +2,6 @@
 // gathered for real from fixture folders by an engine in this process.
 #include "engine/CollectionEngine.h"
 #include "engine/CollectionSummary.h"
-#include "registry/ExportProgram.h"
 #include "store/PackageStore.h"
 
 #include "EngineState.h"
@@ -257,10 +256,9 @@ TEST_F(RuleOutcomes, HowEachExportProgramEndedIsInTheSummaryAndAFailureInAMarked
          "ended by signal 9"},
     };
     for (const Case& c : cases) {
-        registry::setExportProgramPath(c.program.empty() ? std::string() : (folder.path() / c.program).string());
+        state.exportProgram() = c.program.empty() ? std::string() : (folder.path() / c.program).string();
         engine.exportRegistryRule(c.key);
     }
-    registry::setExportProgramPath({});
     engine.awaitRegistryExports();
     engine.writeCollectionSummary();
 

@@ -32,6 +32,7 @@ public:
     {
         return m_engine.createArchive;
     }
+    std::string& exportProgram() { return m_engine.exportProgram; }
     CollectionRecord& record() { return m_engine.record; }
     int& skippedFiles() { return m_engine.skippedFiles; }
     std::string& ftpOutcome() { return m_engine.ftpOutcome; }
