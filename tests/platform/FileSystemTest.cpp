@@ -17,6 +17,8 @@
 #include "SpecialFiles.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -393,3 +395,41 @@ TEST(FileSystem, AttributesMapToTheOwnerWriteBit)
     EXPECT_EQ(attributes, 12345u);
     EXPECT_FALSE(platform::setFileAttributes(".\\missing", fileAttribute::Normal));
 }
+
+#ifndef _WIN32
+// A cleanup removes the rewrite temporaries whose writer has ended, and leaves every name that
+// does not say so: a live process, no process, a number past any process, another pattern. The
+// ended process is a forked child here; the Windows cleanup has a case in its back-end's suite.
+TEST(FileSystem, RemovesOnlyTheRewriteTemporariesOfEndedProcesses)
+{
+    testsupport::WorkingFolder folder;
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string endedText = std::to_string(ended);
+    // Cut to a process number, this one would name the ended process.
+    const std::string pastAnyProcess = std::to_string((1ULL << 32) + static_cast<unsigned long long>(ended));
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".morvane-" + endedText + "-0badc0de-1.tmp", true},
+        {".morvane-" + std::to_string(::getpid()) + "-0badc0de-2.tmp", false},
+        {".morvane-0-0badc0de-3.tmp", false},
+        {".morvane-" + pastAnyProcess + "-0badc0de-4.tmp", false},
+        {".morvane--" + endedText + "-0badc0de-5.tmp", false},
+        {".morvane-" + endedText + "-0badc0de-6.txt", false},
+    };
+    for (const auto& c : cases)
+        folder.write(c.name, "half a copy");
+
+    platform::removeAbandonedTemporaries(".\\");
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(folder.exists(c.name), !c.removed);
+    }
+}
+#endif
