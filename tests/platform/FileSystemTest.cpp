@@ -1,4 +1,5 @@
 #include "platform/FileSystem.h"
+#include "platform/FolderTree.h"
 
 #include "PipeWithoutWriter.h"
 #include "WorkingFolder.h"
@@ -433,3 +434,45 @@ TEST(FileSystem, RemovesOnlyTheRewriteTemporariesOfEndedProcesses)
     }
 }
 #endif
+
+// A walk deeper than the folders it keeps open climbs back through the ones it closed, opening
+// each again, and stops where a folder it left was moved away from under the one above it.
+TEST(FolderTreeWalk, ClimbsBackThroughClosedFoldersUnlessOneWasMovedAway)
+{
+    constexpr std::size_t depth = 20;
+    struct Case {
+        const char* name;
+        bool moveFourthLevel;
+        std::size_t leaves; // leave() calls that succeed
+    };
+    std::vector<Case> cases = {{"untouched", false, depth}};
+#ifndef _WIN32
+    // The walk climbs through ".." of the folder below, which leads elsewhere once that folder
+    // was moved. Windows opens the folder above again by its path, and keeps the folders below
+    // from being moved while they are open.
+    cases.push_back({"fourth level moved", true, depth - 4});
+#endif
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WorkingFolder folder;
+        fs::path deepest = "Deep";
+        for (std::size_t level = 0; level < depth; ++level)
+            deepest /= "d";
+        fs::create_directories(deepest);
+        fs::create_directory("Elsewhere");
+
+        platform::FolderTreeWalk walk;
+        ASSERT_TRUE(walk.start(".\\Deep", false));
+        for (std::size_t level = 0; level < depth; ++level)
+            ASSERT_TRUE(walk.enter("d"));
+        ASSERT_EQ(walk.depth(), depth);
+        if (c.moveFourthLevel)
+            fs::rename("Deep/d/d/d/d", "Elsewhere/d");
+
+        std::size_t leaves = 0;
+        while (walk.leave())
+            ++leaves;
+        EXPECT_EQ(leaves, c.leaves);
+        EXPECT_EQ(walk.depth(), depth - c.leaves);
+    }
+}
