@@ -14,6 +14,7 @@ set(zip_and_platform_suites
   "BinaryFileTest|zip/BinaryFileTest|WindowsZipTestSupport"
   "ZipAesTest|zip/ZipAesTest|WindowsZipTestSupport"
   "PauseTest|platform/PauseTest|"
+  "CounterKeyStreamTest|platform/CounterKeyStreamTest|"
   "PathTest|platform/PathTest|"
   "FileSystemTest|platform/FileSystemTest|"
   "ProfileTest|platform/ProfileTest|"
