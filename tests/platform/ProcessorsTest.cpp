@@ -106,8 +106,9 @@ TEST(Processors, TheUsableCountIsAtLeastOneAndWithinTheAffinity)
     const unsigned count = platform::usableProcessorCount();
     EXPECT_GE(count, 1u);
     EXPECT_LE(count, static_cast<unsigned>(CPU_COUNT(&set)));
-    if (const unsigned quota = platform::cgroupProcessorLimit("/"); quota != 0)
+    if (const unsigned quota = platform::cgroupProcessorLimit("/"); quota != 0) {
         EXPECT_LE(count, quota);
+    }
 }
 
 #endif
