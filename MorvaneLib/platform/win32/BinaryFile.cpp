@@ -1,5 +1,6 @@
 #include "platform/BinaryFile.h"
 
+#include "platform/win32/OwnerOnlyAccess.h"
 #include "platform/win32/WideText.h"
 
 #include <algorithm>
@@ -73,10 +74,18 @@ bool BinaryFile::createForWriting(const std::string& path)
     std::wstring widePath;
     if (!toWide(path, widePath))
         return false;
-    const HANDLE file = ::CreateFileW(widePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    OwnerOnlyAccess access(OwnerOnlyAccess::Kind::File);
+    if (!access.valid())
+        return false;
+    const HANDLE file = ::CreateFileW(widePath.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, FILE_SHARE_READ,
+                                      access.attributes(), CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
+    // A file that was there keeps its access through the truncation: it is given ours.
+    if (!access.applyTo(file)) {
+        ::CloseHandle(file);
+        return false;
+    }
     m_descriptor = ::HandleToLong(file);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "platform/FileLock.h"
 
+#include "platform/win32/OwnerOnlyAccess.h"
 #include "platform/win32/WideText.h"
 
 #include <string>
@@ -27,9 +28,12 @@ bool FileLock::lock(std::string_view path)
     std::wstring widePath;
     if (!toWide(path, widePath))
         return false;
+    OwnerOnlyAccess access(OwnerOnlyAccess::Kind::File);
+    if (!access.valid())
+        return false;
     const HANDLE file = ::CreateFileW(widePath.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, access.attributes(),
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     OVERLAPPED whole{};

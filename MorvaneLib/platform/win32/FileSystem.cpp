@@ -4,6 +4,7 @@
 #include "platform/FolderTree.h"
 #include "platform/Path.h"
 #include "platform/RewriteTemporaries.h"
+#include "platform/win32/OwnerOnlyAccess.h"
 #include "platform/win32/WideText.h"
 
 #include <algorithm>
@@ -340,18 +341,6 @@ bool processHasEnded(unsigned long process)
     return ended;
 }
 
-// Full control for the folder's owner alone, inherited by what is made in it.
-bool makeOwnerOnly(const std::wstring& folder)
-{
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;OW)", SDDL_REVISION_1, &descriptor,
-                                                                nullptr))
-        return false;
-    const bool set = ::SetFileSecurityW(folder.c_str(), DACL_SECURITY_INFORMATION, descriptor) != FALSE;
-    ::LocalFree(descriptor);
-    return set;
-}
-
 // The owner of an open file (of a link itself when opened as one) as a text.
 bool ownerOf(HANDLE file, std::wstring& owner)
 {
@@ -600,11 +589,18 @@ bool createPrivateFolder(std::string_view path)
     std::wstring wide;
     if (!systemPath(path, wide))
         return false;
-    if (!::CreateDirectoryW(wide.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+    OwnerOnlyAccess access(OwnerOnlyAccess::Kind::Folder);
+    if (!access.valid()
+        || (!::CreateDirectoryW(wide.c_str(), access.attributes()) && ::GetLastError() != ERROR_ALREADY_EXISTS))
         return false;
-    const DWORD attributes = attributesOf(wide);
-    // Setting the folder's access needs the right to change it: another user's folder refuses.
-    return isDirectory(attributes) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && makeOwnerOnly(wide);
+    // The folder itself, never through a link. Setting its access needs the right to change it:
+    // another user's folder refuses.
+    Handle folder(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC, shareAll, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    return folder.valid() && ::GetFileInformationByHandle(folder.get(), &information)
+        && isDirectory(information.dwFileAttributes) && !(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        && access.applyTo(folder.get());
 }
 
 bool isRealFolder(std::string_view path)
