@@ -1,8 +1,8 @@
 #!/bin/sh
 # A whole silent run of the Windows program under Wine, in a fresh folder holding the program and
 # the Windows build's shipped store: it must end with status 0 and write an archive that unzip
-# accepts, holding the registry editor's export of a key made here in Wine's registry. A start
-# that would open the window must end with status 1 and say why.
+# accepts, holding the registry editor's export of a key made here in Wine's registry, that no
+# other user may read. A start that would open the window must end with status 1 and say why.
 #   silent-run.sh WINE RUNTIME_FOLDER WORK_FOLDER
 set -eu
 wine=$1
@@ -32,6 +32,14 @@ set -- BugReports/*.zip
 [ $# -eq 1 ] && [ -f "$1" ] || fail "no single archive in BugReports"
 archive=$1
 unzip -tq "$archive" || fail "unzip does not accept $archive"
+# Wine gives the archive the Linux mode nearest to its access list, and reads back a list made
+# from that mode: for a file of its owner's alone, the system account's entry and the user's.
+access=$("$wine" "$runtime/AccessOf.exe" "$archive" | tr -d '\r')
+[ "$access" = 'allow S-1-5-18 full access; allow this user full access' ] || fail "the archive's access: $access"
+case $(stat -c %A "$archive") in
+*---) ;;
+*) fail "other Linux users may reach the archive: $(stat -c %A "$archive")" ;;
+esac
 unzip -p "$archive" Morvane/HKCU_Software_Morvane.reg | iconv -f UTF-16 -t UTF-8 | tr -d '\r' >export.txt
 grep -qx 'Windows Registry Editor Version 5.00' export.txt || fail "the export is not the registry editor's"
 grep -qxF '[HKEY_CURRENT_USER\Software\Morvane]' export.txt || fail "the export misses its key"
@@ -41,4 +49,4 @@ status=0
 "$wine" Morvane.exe >window.out 2>window.err || status=$?
 [ "$status" -eq 1 ] || fail "a start without \"silent\" ended with status $status"
 grep -q 'start it as "Morvane silent"' window.err || fail "a start without \"silent\" does not say why it ends"
-echo "silent run: $archive accepted, export of $key holds the test's value"
+echo "silent run: $archive accepted ($(stat -c %A "$archive"), access: $access), export of $key holds the test's value"
