@@ -88,4 +88,15 @@ inline std::string accessList(const std::wstring& path)
     return text;
 }
 
+// What accessList reads for a file or folder of its owner's alone. Wine keeps no access list of
+// a file's own: it gives the file the Linux mode nearest to the list it is handed, and reads back
+// a list made from that mode, with the system account's entry and unprotected, so there the
+// file no other Linux user may reach reads back as those two entries.
+inline std::string ownerOnlyAccess(bool folder, bool underWine)
+{
+    const std::string passedOn = folder ? ", to what is made inside" : "";
+    return underWine ? "allow S-1-5-18 full access" + passedOn + "; allow this user full access" + passedOn
+                     : "protected; allow this user full access" + passedOn;
+}
+
 } // namespace win32test

@@ -1,9 +1,17 @@
 # What the platform keeps from other users (the archive, lock files, the working folder) is its
-# owner's alone, read back from the access lists the system keeps.
+# owner's alone, read back from the access lists the system keeps: made by the platform's calls,
+# and by a whole run of the engine.
 add_executable(Win32OwnerOnlyTest Win32OwnerOnlyTest.cpp)
 target_link_libraries(Win32OwnerOnlyTest PRIVATE PortableTestSupport gtest gtest_main)
 add_test(NAME Win32OwnerOnlyTest COMMAND Win32OwnerOnlyTest)
 set_tests_properties(Win32OwnerOnlyTest PROPERTIES TIMEOUT 120)
+
+add_executable(RunSafetyWindowsTest ${PROJECT_SOURCE_DIR}/tests/engine/RunSafetyWindowsTest.cpp)
+target_include_directories(RunSafetyWindowsTest PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(RunSafetyWindowsTest PRIVATE PortableTestSupport gtest gtest_main)
+add_test(NAME RunSafetyWindowsTest COMMAND RunSafetyWindowsTest)
+set_tests_properties(RunSafetyWindowsTest PROPERTIES TIMEOUT 120
+  ENVIRONMENT "MORVANE_SOURCE_DIR=Z:${PROJECT_SOURCE_DIR};MORVANE_RUNTIME_DIR=Z:${MORVANE_RUNTIME_DIR}")
 
 # Prints an access list for the silent run's check of its archive.
 add_executable(AccessOf AccessOf.cpp)

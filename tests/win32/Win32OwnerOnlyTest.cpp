@@ -18,20 +18,14 @@ using win32test::TemporaryFolder;
 
 namespace {
 
-// Wine keeps no access list of a file's own: it gives the file the Linux mode nearest to the
-// list it is handed, and reads back a list made from that mode, with the system account's entry
-// and unprotected. A file no other Linux user may reach reads back as those two entries.
 std::string ownerOnlyFile()
 {
-    return testsupport::underWine() ? "allow S-1-5-18 full access; allow this user full access"
-                                    : "protected; allow this user full access";
+    return win32test::ownerOnlyAccess(false, testsupport::underWine());
 }
 
 std::string ownerOnlyFolder()
 {
-    return testsupport::underWine()
-        ? "allow S-1-5-18 full access, to what is made inside; allow this user full access, to what is made inside"
-        : "protected; allow this user full access, to what is made inside";
+    return win32test::ownerOnlyAccess(true, testsupport::underWine());
 }
 
 // A folder that everyone may reach and that passes that on to what is made in it, as a shared

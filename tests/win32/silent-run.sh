@@ -32,8 +32,8 @@ set -- BugReports/*.zip
 [ $# -eq 1 ] && [ -f "$1" ] || fail "no single archive in BugReports"
 archive=$1
 unzip -tq "$archive" || fail "unzip does not accept $archive"
-# Wine gives the archive the Linux mode nearest to its access list, and reads back a list made
-# from that mode: for a file of its owner's alone, the system account's entry and the user's.
+# Under Wine a file of its owner's alone reads back as the system account's entry and the
+# user's (see AccessList.h), and its Linux mode lets no other user in.
 access=$("$wine" "$runtime/AccessOf.exe" "$archive" | tr -d '\r')
 [ "$access" = 'allow S-1-5-18 full access; allow this user full access' ] || fail "the archive's access: $access"
 case $(stat -c %A "$archive") in
