@@ -1,9 +1,10 @@
 // The access list of a file or folder as a text, for tests of who may reach what the program
 // writes: "protected" when nothing is inherited from the folder above, then each entry as
 // "allow|deny <who> <what>", where <who> is "this user" for the process's own user and the
-// security identifier otherwise, <what> is "full access" or the mask in hex, followed by
-// ", to what is made inside" for an entry that a folder passes on to the files and folders made
-// in it (or to one kind of them) and " (inherited)" for one that came from the folder above. "no list" is a file anyone may reach; "unreadable" a failure.
+// security identifier otherwise and <what> is "full access" or the mask in hex; an entry that a
+// folder passes on to what is made in it adds ", to what is made inside" (or names the one kind
+// it goes to, and " (not to itself)" when it is only passed on), and one that came from the
+// folder above adds " (inherited)". "no list" is a file anyone may reach; "unreadable" a failure.
 #pragma once
 
 #include <cstdio>
