@@ -34,8 +34,8 @@ public:
 
     // Opens an existing regular file (or the target of a link to one) for reading.
     bool openForReading(const std::string& path);
-    // Creates the file for writing, or truncates it when it exists.
-    // Creates or truncates the file; it is readable and writable by its owner only.
+    // Creates the file for writing, or truncates it when it exists; either way it is then
+    // readable and writable by its owner only.
     bool createForWriting(const std::string& path);
 
     bool isOpen() const { return m_descriptor >= 0; }
