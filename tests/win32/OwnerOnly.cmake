@@ -6,12 +6,8 @@ target_link_libraries(Win32OwnerOnlyTest PRIVATE PortableTestSupport gtest gtest
 add_test(NAME Win32OwnerOnlyTest COMMAND Win32OwnerOnlyTest)
 set_tests_properties(Win32OwnerOnlyTest PROPERTIES TIMEOUT 120)
 
-add_executable(RunSafetyWindowsTest ${PROJECT_SOURCE_DIR}/tests/engine/RunSafetyWindowsTest.cpp)
+morvane_add_portable_test(RunSafetyWindowsTest SOURCES engine/RunSafetyWindowsTest.cpp)
 target_include_directories(RunSafetyWindowsTest PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(RunSafetyWindowsTest PRIVATE PortableTestSupport gtest gtest_main)
-add_test(NAME RunSafetyWindowsTest COMMAND RunSafetyWindowsTest)
-set_tests_properties(RunSafetyWindowsTest PROPERTIES TIMEOUT 120
-  ENVIRONMENT "MORVANE_SOURCE_DIR=Z:${PROJECT_SOURCE_DIR};MORVANE_RUNTIME_DIR=Z:${MORVANE_RUNTIME_DIR}")
 
 # Prints an access list for the silent run's check of its archive.
 add_executable(AccessOf AccessOf.cpp)

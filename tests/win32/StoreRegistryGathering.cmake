@@ -8,11 +8,7 @@ foreach(source store/PackageStoreTest store/StoreUtilitiesTest store/DefaultStor
                registry/RegistryKeyTest registry/SampleHiveTest registry/RegistryCaptureTest
                gathering/CandidateOrderTest gathering/FileGatheringTest)
   get_filename_component(name ${source} NAME)
-  add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/${source}.cpp)
-  target_link_libraries(${name} PRIVATE PortableTestSupport gtest gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 120
-    ENVIRONMENT "MORVANE_SOURCE_DIR=Z:${PROJECT_SOURCE_DIR};MORVANE_RUNTIME_DIR=Z:${MORVANE_RUNTIME_DIR}")
+  morvane_add_portable_test(${name} SOURCES ${source}.cpp)
 endforeach()
 foreach(name ExportProgramTest SampleHiveTest RegistryCaptureTest)
   add_dependencies(${name} MorvaneRegExport)

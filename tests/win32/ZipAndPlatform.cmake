@@ -8,36 +8,19 @@ add_library(WindowsZipTestSupport STATIC ${zip_tests}/ZipTestSupport.cpp ${zip_t
 target_include_directories(WindowsZipTestSupport PUBLIC ${zip_tests})
 target_link_libraries(WindowsZipTestSupport PUBLIC PortableTestSupport PRIVATE ZLIB::ZLIB)
 
-# (name, sources below tests/, libraries)
-set(zip_and_platform_suites
-  "ZipArchiveWriterTest|zip/ZipHeadersTest zip/ZipReadersTest zip/ZipResultsTest zip/ZipChunksTest|WindowsZipTestSupport ZLIB::ZLIB"
-  "BinaryFileTest|zip/BinaryFileTest|WindowsZipTestSupport"
-  "ZipAesTest|zip/ZipAesTest|WindowsZipTestSupport"
-  "PauseTest|platform/PauseTest|"
-  "CounterKeyStreamTest|platform/CounterKeyStreamTest|"
-  "PathTest|platform/PathTest|"
-  "FileSystemTest|platform/FileSystemTest|"
-  "ProfileTest|platform/ProfileTest|"
-  "ProcessTest|platform/ProcessTest|"
-  "ProcessorsTest|platform/ProcessorsTest|")
-foreach(suite ${zip_and_platform_suites})
-  string(REPLACE "|" ";" parts "${suite}")
-  list(GET parts 0 name)
-  list(GET parts 1 sources)
-  list(GET parts 2 libraries)
-  string(REPLACE " " ";" sources "${sources}")
-  string(REPLACE " " ";" libraries "${libraries}")
-  list(TRANSFORM sources PREPEND ${PROJECT_SOURCE_DIR}/tests/)
-  list(TRANSFORM sources APPEND .cpp)
-  add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE PortableTestSupport ${libraries} gtest gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300
-    ENVIRONMENT "MORVANE_SOURCE_DIR=Z:${PROJECT_SOURCE_DIR};MORVANE_RUNTIME_DIR=Z:${MORVANE_RUNTIME_DIR};MORVANE_TEST_PYTHON=${MORVANE_TEST_PYTHON}")
+# The readers are started as Linux programs, which take Python by its Linux path.
+set(linux_python MORVANE_TEST_PYTHON=${MORVANE_TEST_PYTHON})
+# Wine takes the system's time zone from TZ: one away from UTC makes a local conversion of file
+# times by the system's functions show, as the writer's tests make one by the C runtime's show.
+morvane_add_portable_test(ZipArchiveWriterTest
+  SOURCES zip/ZipHeadersTest.cpp zip/ZipReadersTest.cpp zip/ZipResultsTest.cpp zip/ZipChunksTest.cpp
+  LIBS WindowsZipTestSupport ZLIB::ZLIB ENVIRONMENT ${linux_python} TZ=IST-5:30)
+morvane_add_portable_test(BinaryFileTest SOURCES zip/BinaryFileTest.cpp LIBS WindowsZipTestSupport
+  ENVIRONMENT ${linux_python})
+morvane_add_portable_test(ZipAesTest SOURCES zip/ZipAesTest.cpp LIBS WindowsZipTestSupport ENVIRONMENT ${linux_python})
+foreach(name PauseTest CounterKeyStreamTest PathTest FileSystemTest ProfileTest ProcessTest ProcessorsTest)
+  morvane_add_portable_test(${name} SOURCES platform/${name}.cpp ENVIRONMENT ${linux_python})
 endforeach()
 # The start tests run the echo built beside them.
 add_dependencies(ProcessTest ArgumentEcho)
 
-# Wine takes the system's time zone from TZ: one away from UTC makes a local conversion of file
-# times by the system's functions show, as the writer's tests make one by the C runtime's show.
-set_property(TEST ZipArchiveWriterTest APPEND PROPERTY ENVIRONMENT "TZ=IST-5:30")
