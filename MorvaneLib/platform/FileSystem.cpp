@@ -214,6 +214,23 @@ bool replaceThroughTemporary(const std::string& target, Durability durability, F
     return true;
 }
 
+// The listed names with what readInfo tells of each, in their order; a name gone since its
+// folder was read is left out.
+template <typename ReadInfo>
+std::vector<FolderEntry> entriesWithInfo(std::vector<std::string>& names, const ReadInfo& readInfo)
+{
+    std::vector<FolderEntry> listed;
+    listed.reserve(names.size());
+    for (std::string& name : names) {
+        FolderEntry entry;
+        if (!readInfo(name, entry.info))
+            continue;
+        entry.name = std::move(name);
+        listed.push_back(std::move(entry));
+    }
+    return listed;
+}
+
 } // namespace
 
 bool pathExists(std::string_view path)
@@ -245,21 +262,10 @@ bool listFolder(std::string_view folder, std::vector<FolderEntry>& entries, std:
         || !readFolderNames(linuxFolder, names, unnamable ? &unnamableNames : nullptr))
         return false;
     const std::string prefix = linuxFolder == "/" ? "/" : linuxFolder + "/";
-    const auto withInfo = [&prefix](std::vector<std::string>& listedNames) {
-        std::vector<FolderEntry> listed;
-        listed.reserve(listedNames.size());
-        for (std::string& name : listedNames) {
-            FolderEntry entry;
-            if (!infoOf(prefix + name, entry.info))
-                continue; // gone since the folder was read
-            entry.name = std::move(name);
-            listed.push_back(std::move(entry));
-        }
-        return listed;
-    };
-    entries = withInfo(names);
+    const auto readInfo = [&prefix](const std::string& name, FileInfo& info) { return infoOf(prefix + name, info); };
+    entries = entriesWithInfo(names, readInfo);
     if (unnamable)
-        *unnamable = withInfo(unnamableNames);
+        *unnamable = entriesWithInfo(unnamableNames, readInfo);
     return true;
 }
 
@@ -659,36 +665,14 @@ bool FolderTreeWalk::list(std::vector<FolderEntry>& entries, std::vector<FolderE
     }
     std::vector<std::string> names;
     std::vector<std::string> unnamableNames;
-    errno = 0;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        if (name.find('\\') == std::string_view::npos)
-            names.emplace_back(name);
-        else if (unnamable)
-            unnamableNames.emplace_back(name);
-    }
-    const bool complete = errno == 0;
-    ::closedir(folder);
-    if (!complete)
+    if (!readFolderNames(folder, names, unnamable ? &unnamableNames : nullptr))
         return false;
-    const auto withInfo = [this](std::vector<std::string>& listedNames) {
-        std::sort(listedNames.begin(), listedNames.end(), comesBeforeInListing);
-        std::vector<FolderEntry> listed;
-        listed.reserve(listedNames.size());
-        for (std::string& name : listedNames) {
-            FolderEntry entry;
-            if (!infoAt(current(), name.c_str(), entry.info))
-                continue; // gone since the folder was read
-            entry.name = std::move(name);
-            listed.push_back(std::move(entry));
-        }
-        return listed;
+    const auto readInfo = [this](const std::string& name, FileInfo& info) {
+        return infoAt(current(), name.c_str(), info);
     };
-    entries = withInfo(names);
+    entries = entriesWithInfo(names, readInfo);
     if (unnamable)
-        *unnamable = withInfo(unnamableNames);
+        *unnamable = entriesWithInfo(unnamableNames, readInfo);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // folder listings; not part of the interface other modules use).
 #pragma once
 
+#include <dirent.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,8 @@ namespace platform {
 // order, when it is given. False when the folder cannot be read.
 bool readFolderNames(const std::string& linuxFolder, std::vector<std::string>& names,
                      std::vector<std::string>* unnamable = nullptr);
+// The same from a folder already open, which it closes.
+bool readFolderNames(DIR* folder, std::vector<std::string>& names, std::vector<std::string>* unnamable);
 
 // The first name of the folder in listing order that matches name without regard to case
 // (names holding "\" never match). False when there is none or the folder cannot be read.

@@ -144,8 +144,11 @@ bool readFolderNames(const std::string& linuxFolder, std::vector<std::string>& n
                      std::vector<std::string>* unnamable)
 {
     DIR* folder = ::opendir(linuxFolder.empty() ? "." : linuxFolder.c_str());
-    if (!folder)
-        return false;
+    return folder && readFolderNames(folder, names, unnamable);
+}
+
+bool readFolderNames(DIR* folder, std::vector<std::string>& names, std::vector<std::string>* unnamable)
+{
     std::vector<std::string> found;
     std::vector<std::string> withBackslash;
     errno = 0;
