@@ -254,30 +254,30 @@ TEST_P(ZipArchiveWriterWith, RefusesEntriesThatWouldNotFitTheClassicContainer)
     testsupport::WorkingFolder folder;
     folder.write("small.txt", "small");
     const std::uint64_t fourGiB = std::uint64_t{1} << 32;
-    // Sparse sources: measured, never read.
+    // Sparse sources: measured, never read. They are made once and kept: on Windows a name stays
+    // taken until every reader of a refused source has let go of it.
     const struct {
         const char* label;
         const char* name;
         std::uint64_t size;
     } cases[] = {
         {"a source of 4 GiB", "big.log", fourGiB},
-        {"a source of 4 GiB less one byte", "big.log", fourGiB - 1},
+        {"a source of 4 GiB less one byte", "nearly-big.log", fourGiB - 1},
         {"a stored source that fits alone but not with its headers", "big.zip", fourGiB - 100},
         {"a deflated source that fits alone but not with the compressor's bound", "big.txt", fourGiB - 1'000'000},
     };
+    for (const auto& entry : cases) {
+        std::ofstream(entry.name).close();
+        fs::resize_file(entry.name, entry.size);
+    }
     for (const char* password : {"", "pw"}) {
         Zip::Handle writer = Zip::Create("out.zip", password).handle;
         EXPECT_EQ(Zip::AddFile(writer, "small.txt", "small.txt"), ZipOk);
         const std::uint64_t before = fs::file_size("out.zip");
         for (const auto& entry : cases) {
             SCOPED_TRACE(std::string(entry.label) + (*password ? " with a password" : ""));
-            {
-                std::ofstream(entry.name).close();
-                fs::resize_file(entry.name, entry.size);
-            }
             EXPECT_EQ(Zip::AddFile(writer, entry.name, entry.name), ZipTooLarge);
             EXPECT_EQ(fs::file_size("out.zip"), before);
-            fs::remove(entry.name);
         }
         EXPECT_EQ(Zip::AddFile(writer, "again.txt", "small.txt"), ZipOk);
         EXPECT_EQ(Zip::Close(writer), ZipOk);
